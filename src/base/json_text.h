@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace qv {
+
+// JSON text as our files and peers expect it: "<", ">", "&", U+2028 and U+2029
+// escaped as \u003c, \u003e, \u0026, \u2028, \u2029, and invalid UTF-8 in
+// strings replaced by U+FFFD. `indent` < 0 gives the compact form; otherwise
+// one element per line, indented by that many spaces per level.
+std::string jsonText(const nlohmann::ordered_json& value, int indent = -1);
+std::string jsonText(const nlohmann::json& value, int indent = -1);
+
+}  // namespace qv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "base/ipv4.h"
+#include "platform/arp.h"
+
+namespace qv::rawscan {
+
+// One host that answered ARP.
+struct Result {
+    Ipv4 IP;
+    platform::HardwareAddress MAC{};
+};
+
+// Called from the probing threads, up to sendARPConcurrency at once.
+using ResultCallback = std::function<void(const Result&)>;
+
+// Resolves one address; blocks until it answers or resolution gives up.
+using Resolver = std::function<std::optional<platform::HardwareAddress>(Ipv4)>;
+
+inline constexpr int sendARPConcurrency = 32;
+
+// The system's ARP facility for one address.
+std::optional<platform::HardwareAddress> sendARP(Ipv4 address, std::string_view interfaceName = {});
+
+// Probes every address of `hosts` with at most 32 probes in flight and calls
+// `on` for each one that answered. The context is consulted only while
+// addresses are queued, which never waits: an ended context queues nothing,
+// and one that ends later does not shorten the sweep. Returns when every
+// queued address has been probed. `resolve` defaults to sendARP on
+// `interfaceName`.
+std::expected<void, Error> stream(const Context& ctx, std::string_view interfaceName, const std::vector<Ipv4>& hosts,
+                                  const ResultCallback& on, Resolver resolve = {});
+
+// hostsInCIDR, then stream, in this process (no privileges are needed here).
+// A rejected range returns hostsInCIDR's error unchanged.
+std::expected<void, Error> StreamElevated(const Context& ctx, std::string_view interfaceName, std::string_view cidr,
+                                          const ResultCallback& on);
+
+}  // namespace qv::rawscan

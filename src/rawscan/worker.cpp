@@ -1,0 +1,34 @@
+#include "rawscan/worker.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/json_text.h"
+#include "rawscan/hosts.h"
+
+namespace qv::rawscan {
+
+std::string wireLine(const Result& result) {
+    nlohmann::ordered_json line;
+    line["ip"] = result.IP.toString();
+    line["mac"] = formatMAC(result.MAC);
+    return jsonText(line);
+}
+
+std::string closingWireLine() {
+    nlohmann::ordered_json line;
+    line["ip"] = "";
+    line["mac"] = "";
+    line["done"] = true;
+    return jsonText(line);
+}
+
+std::expected<void, Error> RunWorker(const Context& ctx, std::string_view interfaceName, std::string_view cidr,
+                                     const LineWriter& write) {
+    auto hosts = hostsInCIDR(cidr);
+    if (!hosts) return std::unexpected(hosts.error());
+    auto swept = stream(ctx, interfaceName, *hosts, [&](const Result& result) { write(wireLine(result) + '\n'); });
+    write(closingWireLine() + '\n');
+    return swept;
+}
+
+}  // namespace qv::rawscan

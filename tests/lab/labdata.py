@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""Reads hosts.json for the lab script: checks it, and prints the build plan,
+the DNS records or the ground truth. One reader, so the lab and the tests
+cannot disagree about what is on the network."""
+
+import ipaddress
+import json
+import re
+import sys
+
+MAC_RE = re.compile(r"^[0-9a-f]{2}(:[0-9a-f]{2}){5}$")
+TAG_RE = re.compile(r"^[a-z0-9]{1,8}$")  # "p-" + tag must fit IFNAMSIZ
+
+
+def load(path):
+    with open(path) as f:
+        data = json.load(f)
+    check(data)
+    return data
+
+
+def check(data):
+    net = ipaddress.ip_network(data["subnet"])
+    seen_ip, seen_mac, seen_tag = set(), set(), set()
+    scanner = data["scanner"]
+    everyone = [dict(scanner, tag="scan")] + data["hosts"]
+    for h in everyone:
+        ip = ipaddress.ip_address(h["ip"])
+        if ip not in net or ip in (net.network_address, net.broadcast_address):
+            raise SystemExit(f"labdata: {h['ip']} is not a host address of {net}")
+        if not MAC_RE.match(h["mac"]) or int(h["mac"][:2], 16) & 1:
+            raise SystemExit(f"labdata: {h['mac']} is not a lower-case unicast MAC")
+        if not TAG_RE.match(h["tag"]):
+            raise SystemExit(f"labdata: bad tag {h['tag']!r}")
+        for key, seen in ((h["ip"], seen_ip), (h["mac"], seen_mac), (h["tag"], seen_tag)):
+            if key in seen:
+                raise SystemExit(f"labdata: duplicate {key}")
+            seen.add(key)
+        for svc in h.get("mdns", []):
+            if svc.get("delay") and len(h["mdns"]) > 1:
+                raise SystemExit(f"labdata: {h['ip']}: a late mDNS host carries one service")
+    gateways = [h for h in data["hosts"] if h.get("role") == "gateway"]
+    if len(gateways) != 1:
+        raise SystemExit("labdata: exactly one host has role gateway")
+    for a in data["absent"]:
+        if a in seen_ip or ipaddress.ip_address(a) not in net:
+            raise SystemExit(f"labdata: absent address {a} is taken or outside {net}")
+
+
+def gateway(data):
+    return next(h for h in data["hosts"] if h.get("role") == "gateway")
+
+
+def ip_key(h):
+    return ipaddress.ip_address(h["ip"])
+
+
+def cmd_plan(data):
+    # tag ip mac ttl answers_ping role has_responder
+    for h in data["hosts"]:
+        serves = bool(h.get("mdns") or h.get("ssdp"))
+        print("\t".join([h["tag"], h["ip"], h["mac"], str(h.get("ttl", 64)),
+                         "1" if h.get("ping", True) else "0",
+                         h.get("role", "host"), "1" if serves else "0"]))
+
+
+def cmd_globals(data):
+    net = ipaddress.ip_network(data["subnet"])
+    s = data["scanner"]
+    print(f"SUBNET={net} PREFIXLEN={net.prefixlen} SCANNER_IP={s['ip']} SCANNER_MAC={s['mac']} "
+          f"SCANNER_IF={s['interface']} GATEWAY_IP={gateway(data)['ip']}")
+
+
+def cmd_dnsmasq(data):
+    # --host-record gives the A record and its PTR; unnamed hosts get NXDOMAIN.
+    for h in data["hosts"]:
+        if h.get("name"):
+            print(f"--host-record={h['name']},{h['ip']}")
+
+
+def truth(data, namespaces=None):
+    net = ipaddress.ip_network(data["subnet"])
+    s = data["scanner"]
+    hosts = []
+    for h in sorted(data["hosts"], key=ip_key):
+        mdns = []
+        for svc in h.get("mdns", []):
+            mdns.append({
+                "type": svc["type"],
+                "instance": svc["instance"],
+                "fullname": f"{svc['instance']}.{svc['type']}.local",
+                "port": svc["port"],
+                "txt": svc["txt"],
+                "delay": svc.get("delay", 0),
+            })
+        ssdp = None
+        if h.get("ssdp"):
+            cfg = h["ssdp"]
+            uuid = "2f402f80-da50-11e1-9b23-" + h["mac"].replace(":", "")
+            ssdp = {
+                "server": cfg.get("server"),
+                "notify": bool(cfg.get("notify")),
+                "location": cfg["location"],
+                "device_type": cfg["device_type"],
+                "usn": f"uuid:{uuid}::upnp:rootdevice",
+                # ST of the single answer to a search for ssdp:all or upnp:rootdevice
+                "st": "upnp:rootdevice",
+            }
+        entry = {
+            "ip": h["ip"],
+            "mac": h["mac"],
+            "name": h.get("name"),
+            "role": h.get("role", "host"),
+            "answers_ping": h.get("ping", True),
+            "answers_arp": True,
+            "ttl": h.get("ttl", 64),
+            "mdns": mdns,
+            "ssdp": ssdp,
+            "kind": h.get("kind"),
+            "notes": h.get("notes", ""),
+        }
+        if namespaces:
+            entry["namespace"] = namespaces["prefix"] + h["tag"]
+        hosts.append(entry)
+    out = {
+        "subnet": str(net),
+        "prefix_len": net.prefixlen,
+        "cidr": f"{s['ip']}/{net.prefixlen}",
+        "scanner": {"ip": s["ip"], "mac": s["mac"], "interface": s["interface"]},
+        "gateway": gateway(data)["ip"],
+        "dns_server": gateway(data)["ip"],
+        "domain": data["domain"],
+        "hosts": hosts,
+        "absent": data["absent"],
+    }
+    if namespaces:
+        out["namespaces"] = namespaces
+    return out
+
+
+def main():
+    if len(sys.argv) < 3:
+        raise SystemExit("usage: labdata.py plan|globals|dnsmasq|truth HOSTS.json [PREFIX]")
+    cmd, path = sys.argv[1], sys.argv[2]
+    data = load(path)
+    if cmd == "plan":
+        cmd_plan(data)
+    elif cmd == "globals":
+        cmd_globals(data)
+    elif cmd == "dnsmasq":
+        cmd_dnsmasq(data)
+    elif cmd == "truth":
+        ns = None
+        if len(sys.argv) > 3 and sys.argv[3]:
+            p = sys.argv[3]
+            ns = {"prefix": p, "switch": p + "sw", "scanner": p + "scan", "gateway": p + gateway(data)["tag"]}
+        print(json.dumps(truth(data, ns), indent=2))
+    else:
+        raise SystemExit(f"labdata.py: unknown command {cmd}")
+
+
+if __name__ == "__main__":
+    main()

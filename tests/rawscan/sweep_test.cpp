@@ -1,0 +1,68 @@
+#include "rawscan/sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace qv::rawscan {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<Ipv4> range(std::uint32_t first, std::uint32_t count) {
+    std::vector<Ipv4> hosts;
+    for (std::uint32_t i = 0; i < count; ++i) hosts.push_back(Ipv4{first + i});
+    return hosts;
+}
+
+TEST(Stream, ProbesEveryAddressWithAtMost32InFlightAndReportsAnswers) {
+    std::atomic<int> inFlight{0}, peak{0};
+    auto resolve = [&](Ipv4 address) -> std::optional<platform::HardwareAddress> {
+        const int now = ++inFlight;
+        int seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(2ms);
+        --inFlight;
+        if (address.value % 3 != 0) return std::nullopt;
+        return platform::HardwareAddress{0x0a, 0, 0, 0, 0, static_cast<std::uint8_t>(address.value)};
+    };
+    std::mutex lock;
+    std::set<std::uint32_t> answered;
+    auto done = stream(Context(), "", range(1, 200), [&](const Result& r) {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(r.MAC[5], static_cast<std::uint8_t>(r.IP.value));
+        answered.insert(r.IP.value);
+    }, resolve);
+
+    EXPECT_TRUE(done);
+    EXPECT_EQ(answered.size(), 66u);  // multiples of 3 in 1..200
+    EXPECT_LE(peak, sendARPConcurrency);
+    EXPECT_GE(peak, 8);  // probes really run concurrently
+}
+
+TEST(Stream, AnEndedContextProbesNothingButOneEndingLaterDoesNotShortenTheSweep) {
+    std::atomic<int> probed{0};
+    Context ended;
+    ended.cancel();
+    stream(ended, "", range(1, 50), [](const Result&) {}, [&](Ipv4) {
+        ++probed;
+        return std::optional<platform::HardwareAddress>{};
+    });
+    EXPECT_EQ(probed, 0);
+
+    Context running;
+    stream(running, "", range(1, 50), [](const Result&) {}, [&](Ipv4) {
+        running.cancel();
+        ++probed;
+        return std::optional<platform::HardwareAddress>{};
+    });
+    EXPECT_EQ(probed, 50);
+}
+
+}  // namespace
+}  // namespace qv::rawscan

@@ -1,0 +1,35 @@
+#include "rawscan/worker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qv::rawscan {
+namespace {
+
+TEST(WireLine, IsCompactJSONInKeyOrder) {
+    Result result{*Ipv4::parse("10.77.0.2"), {0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}};
+    EXPECT_EQ(wireLine(result), R"({"ip":"10.77.0.2","mac":"0a:1b:2c:3d:4e:5f"})");
+    EXPECT_EQ(closingWireLine(), R"({"ip":"","mac":"","done":true})");
+}
+
+TEST(RunWorker, WritesOnlyTheClosingLineWhenNothingIsProbed) {
+    Context ended;
+    ended.cancel();
+    for (auto [ctx, cidr] : {std::pair{Context(), "10.0.0.8/31"}, std::pair{ended, "10.0.0.0/24"}}) {
+        std::string out;
+        EXPECT_TRUE(RunWorker(ctx, "lan0", cidr, [&](std::string_view line) { out += line; }));
+        EXPECT_EQ(out, "{\"ip\":\"\",\"mac\":\"\",\"done\":true}\n") << cidr;
+    }
+}
+
+TEST(RunWorker, RejectedRangeWritesNothing) {
+    std::string out;
+    auto result = RunWorker(Context(), "lan0", "10.0.0.0/15", [&](std::string_view line) { out += line; });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), R"(rawscan: "10.0.0.0/15" has an unreasonable host range (17 host bits))");
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace qv::rawscan
