@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace qv::discover {
+
+// One discovered host. IP identifies it within a scan; MAC is lower-case hex
+// pairs joined by ":"; Hostname and LocalHint may be empty.
+struct Device {
+    std::string IP;
+    std::string MAC;
+    std::string Hostname;
+    std::string LocalHint;
+
+    bool operator==(const Device&) const = default;
+};
+
+// The hint that marks the scanning computer itself.
+inline constexpr const char* kThisDeviceHint = "This device";
+
+}  // namespace qv::discover

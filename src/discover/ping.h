@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/ipv4.h"
+
+namespace qv::discover {
+
+inline constexpr int pingConcurrency = 128;
+inline constexpr int nameConcurrency = 16;
+inline constexpr auto pingTimeout = std::chrono::milliseconds(800);
+
+using AliveCallback = std::function<void(Ipv4 host, int ttl)>;
+using ProbeDoneCallback = std::function<void()>;
+
+// Pings every host: onAlive(host, ttl) once per host that answered (at most
+// 16 at once), onDone() once per host whose probe finished. Uses ICMP echo,
+// or the system ping command when no ICMP endpoint opens. Returns when every
+// probe has finished and every callback has returned; when the context ends,
+// pending probes stop at once and onDone still comes for every host.
+void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
+                      const ProbeDoneCallback& onDone = {});
+
+// The two methods; the ICMP one returns false when its endpoint won't open.
+bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
+                          const ProbeDoneCallback& onDone);
+void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
+                          const ProbeDoneCallback& onDone);
+
+// "Linux/macOS/Unix (TTL 64)", "Windows (TTL 128)", "network device (TTL 255)",
+// or empty for 0 or less.
+std::string ttlOSHint(int ttl);
+
+// The TTL in ping output ("ttl=64", "TTL: 128", any case); 0 when absent.
+int parsePingTTL(std::string_view output);
+
+}  // namespace qv::discover

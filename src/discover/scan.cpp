@@ -1,0 +1,151 @@
+#include "discover/scan.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "discover/hint_choice.h"
+#include "discover/hostname.h"
+#include "discover/mdns.h"
+#include "discover/ping.h"
+#include "discover/ssdp.h"
+#include "rawscan/sweep.h"
+
+namespace qv::discover {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kBrowseTimeout = 3s;
+constexpr auto kNameTimeout = 300ms;
+
+// The state one ScanStream shares with its tasks.
+class ScanState {
+public:
+    ScanState(const ProgressCallback& on, int total) : on_(on), total_(total) {}
+
+    void addHint(const std::string& ip, std::string hint) {
+        if (hint.empty()) return;
+        std::lock_guard lock(hintsLock_);
+        hintsByIP_[ip].push_back(std::move(hint));
+    }
+
+    // The first hint recorded for `ip`, or empty.
+    std::string firstHint(const std::string& ip) {
+        std::lock_guard lock(hintsLock_);
+        auto it = hintsByIP_.find(ip);
+        return it == hintsByIP_.end() ? std::string() : it->second.front();
+    }
+
+    // Reports `device` unless its IP was reported before.
+    void addDevice(Device device) {
+        {
+            std::lock_guard lock(devicesLock_);
+            if (!seen_.insert(device.IP).second) return;
+            devices_.push_back(device);
+        }
+        Progress event;
+        event.Device = std::move(device);
+        event.Total = total_;
+        event.Completed = static_cast<int>(pinged_.load());
+        on_(event);
+    }
+
+    void probeDone() {
+        pinged_.fetch_add(1);
+        Progress event;
+        event.Total = total_;
+        event.Completed = static_cast<int>(pinged_.load());
+        on_(event);
+    }
+
+    // Called only after every task that adds devices has finished.
+    std::vector<Device> takeDevices() { return std::move(devices_); }
+
+private:
+    const ProgressCallback& on_;
+    const int total_;
+
+    std::mutex hintsLock_;
+    std::map<std::string, std::vector<std::string>> hintsByIP_;
+
+    std::mutex devicesLock_;
+    std::set<std::string> seen_;
+    std::vector<Device> devices_;
+
+    std::atomic<std::uint32_t> pinged_{0};
+};
+
+bool isUnusableMAC(const std::string& mac) { return mac == "ff:ff:ff:ff:ff:ff" || mac == "00:00:00:00:00:00"; }
+
+}  // namespace
+
+ScanOption WithSubnet(LocalSubnet subnet) {
+    return [subnet = std::move(subnet)](scanConfig& config) { config.subnet = subnet; };
+}
+
+std::optional<std::string> sendARPResolver::lookup(const Context& ctx, std::string_view ip) const {
+    if (ctx.done()) return std::nullopt;
+    const auto address = Ipv4::parse(ip);
+    if (!address) return std::nullopt;
+    const auto mac = rawscan::sendARP(*address);
+    if (!mac) return std::nullopt;
+    return formatMAC(*mac);
+}
+
+std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback& on,
+                                      const std::vector<ScanOption>& options) {
+    const auto startedAt = std::chrono::system_clock::now();
+    const auto startedTick = std::chrono::steady_clock::now();
+    scanConfig config;
+    for (const auto& option : options) option(config);
+
+    LocalSubnet subnet;
+    if (config.subnet) {
+        subnet = *config.subnet;
+    } else {
+        auto detected = DetectLocalSubnet();
+        if (!detected) return std::unexpected(detected.error());
+        subnet = std::move(*detected);
+    }
+
+    const auto hosts = subnet.Hosts();
+    ScanState state(on, static_cast<int>(hosts.size()));
+
+    // The browsers hand over their hints only when their whole browse is over.
+    std::jthread mdnsBrowser([&] {
+        for (const auto& hint : BrowseMDNS(ctx, kBrowseTimeout)) state.addHint(hint.IP, bestMDNSHint(hint));
+    });
+    std::jthread ssdpBrowser([&] {
+        for (const auto& hint : BrowseSSDP(ctx, kBrowseTimeout)) state.addHint(hint.IP, bestSSDPHint(hint));
+    });
+
+    if (auto self = deviceForLocalSubnet(subnet)) state.addDevice(*self);
+
+    const sendARPResolver resolver;
+    auto onAlive = [&](Ipv4 host, int ttl) {
+        const auto ip = host.toString();
+        const auto mac = resolver.lookup(ctx, ip);
+        if (!mac || isUnusableMAC(*mac)) return;
+        auto hint = state.firstHint(ip);
+        if (hint.empty()) hint = ttlOSHint(ttl);
+        auto name = lookupPTRName(ctx, host, kNameTimeout);
+        state.addDevice(Device{ip, *mac, std::move(name), std::move(hint)});
+    };
+    SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeDone(); });
+
+    mdnsBrowser.join();
+    ssdpBrowser.join();
+
+    Progress final;
+    final.Done = true;
+    final.Total = final.Completed = static_cast<int>(hosts.size());
+    final.Result = Result{subnet, state.takeDevices(), startedAt, std::chrono::steady_clock::now() - startedTick};
+    on(final);
+    return {};
+}
+
+}  // namespace qv::discover

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "discover/device.h"
+#include "discover/subnet.h"
+
+namespace qv::discover {
+
+// The complete scan.
+struct Result {
+    LocalSubnet Subnet;
+    std::vector<Device> Devices;  // in the order reported
+    std::chrono::system_clock::time_point StartedAt;
+    std::chrono::nanoseconds Duration{0};
+};
+
+// One scan event: a device (Device set), a finished probe (Device empty), or
+// the final event (Done, with Result).
+struct Progress {
+    qv::discover::Device Device;
+    bool Done = false;
+    qv::discover::Result Result;
+    int Total = 0;      // host addresses swept
+    int Completed = 0;  // probes finished when the event was sent
+};
+
+using ProgressCallback = std::function<void(const Progress&)>;
+
+struct scanConfig {
+    std::optional<LocalSubnet> subnet;
+};
+using ScanOption = std::function<void(scanConfig&)>;
+
+// Scan `subnet` instead of detecting one.
+ScanOption WithSubnet(LocalSubnet subnet);
+
+// MAC resolution for a live host.
+class macResolver {
+public:
+    virtual ~macResolver() = default;
+    // The MAC text of `ip`, or nullopt when not found.
+    virtual std::optional<std::string> lookup(const Context& ctx, std::string_view ip) const = 0;
+};
+
+// The system's ARP facility; stateless.
+class sendARPResolver final : public macResolver {
+public:
+    std::optional<std::string> lookup(const Context& ctx, std::string_view ip) const override;
+};
+
+// Scans one subnet: reports "This device" first, then every live host with
+// its MAC, host name and one hint, a count event per probe, and last the final
+// event, after every other call has returned. `on` is called from many threads
+// at once. Returns an error only when subnet detection fails, before any event;
+// a cancelled scan still ends with the final event.
+std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback& on,
+                                      const std::vector<ScanOption>& options = {});
+
+}  // namespace qv::discover

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/ipv4.h"
+#include "discover/device.h"
+#include "platform/interfaces.h"
+
+namespace qv::discover {
+
+// The subnet a scan works on: an interface, this computer's address and MAC
+// on it, and the interface address with its prefix as the system reports it.
+struct LocalSubnet {
+    std::string Interface;
+    Ipv4 LocalIP;
+    std::vector<std::uint8_t> LocalMAC;  // may be empty
+    platform::InterfaceAddress CIDR;     // address part is LocalIP, not the network
+
+    // "192.168.1.23/24"
+    std::string cidrText() const;
+    // Host addresses to sweep: /16 to /31 only, else none.
+    std::vector<Ipv4> Hosts() const;
+
+    bool operator==(const LocalSubnet&) const = default;
+};
+
+// The subnet behind the outbound route.
+std::expected<LocalSubnet, Error> DetectLocalSubnet();
+// Every IPv4 subnet of the interfaces that are up and not loopback.
+std::expected<std::vector<LocalSubnet>, Error> DetectAllLocalSubnets();
+
+// The decisions of the two above, apart from the system calls.
+std::expected<LocalSubnet, Error> localSubnetFor(
+    const std::expected<Ipv4, Error>& outbound,
+    const std::expected<std::vector<platform::NetworkInterface>, Error>& interfaces);
+std::expected<std::vector<LocalSubnet>, Error> candidateSubnets(
+    const std::expected<std::vector<platform::NetworkInterface>, Error>& interfaces);
+
+// The scanning computer's own entry, "This device", when it has a usable MAC.
+std::optional<Device> deviceForLocalSubnet(const LocalSubnet& subnet);
+
+// Lowers A-F and pads one-character groups between ":" or "-" with a "0";
+// no validation beyond that.
+std::string normalizeMAC(std::string_view text);
+
+}  // namespace qv::discover

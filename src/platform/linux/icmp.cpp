@@ -1,0 +1,116 @@
+#include "platform/icmp.h"
+
+#include <netinet/in.h>
+#include <netinet/ip.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+
+#include "platform/linux/fd.h"
+
+namespace qv::platform {
+
+namespace {
+
+class LinuxIcmpSocket final : public IcmpEchoSocket {
+public:
+    LinuxIcmpSocket(UniqueFd socket, UniqueFd wake, bool raw, std::uint16_t id)
+        : socket_(std::move(socket)), wake_(std::move(wake)), raw_(raw), id_(id) {}
+
+    std::uint16_t identifier() const override { return id_; }
+
+    bool send(Ipv4 to, std::span<const std::uint8_t> message) override {
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = htonl(to.value);
+        return ::sendto(socket_.get(), message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&target),
+                        sizeof target) == static_cast<ssize_t>(message.size());
+    }
+
+    std::vector<IcmpPacket> receive(std::chrono::milliseconds timeout) override {
+        std::vector<IcmpPacket> packets;
+        pollfd fds[2] = {{socket_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+        if (::poll(fds, 2, static_cast<int>(timeout.count())) <= 0) return packets;
+        if (fds[1].revents != 0) {
+            std::uint64_t count;
+            [[maybe_unused]] auto ignored = ::read(wake_.get(), &count, sizeof count);
+        }
+        while (auto packet = receiveOne()) packets.push_back(std::move(*packet));
+        return packets;
+    }
+
+    void interrupt() override {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto ignored = ::write(wake_.get(), &one, sizeof one);
+    }
+
+private:
+    std::optional<IcmpPacket> receiveOne() {
+        std::uint8_t buffer[1500];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        iovec iov{buffer, sizeof buffer};
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const auto n = ::recvmsg(socket_.get(), &msg, MSG_DONTWAIT);
+        if (n <= 0) return std::nullopt;
+
+        IcmpPacket packet;
+        for (auto* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) std::memcpy(&packet.ttl, CMSG_DATA(c), sizeof(int));
+        }
+        std::size_t offset = 0;
+        if (raw_) {  // raw sockets deliver the IP header too
+            if (n < 20) return IcmpPacket{};
+            offset = static_cast<std::size_t>(buffer[0] & 0x0F) * 4;
+            if (packet.ttl == 0) packet.ttl = buffer[8];
+        }
+        if (static_cast<std::size_t>(n) > offset) packet.message.assign(buffer + offset, buffer + n);
+        return packet;
+    }
+
+    UniqueFd socket_;
+    UniqueFd wake_;
+    bool raw_;
+    std::uint16_t id_;
+};
+
+std::unique_ptr<IcmpEchoSocket> open(int type) {
+    UniqueFd fd(::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP));
+    if (!fd) return nullptr;
+    const int on = 1;
+    ::setsockopt(fd.get(), IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+    const bool raw = type == SOCK_RAW;
+
+    std::uint16_t id = static_cast<std::uint16_t>(::getpid() & 0xFFFF);
+    if (!raw) {
+        // The kernel puts the endpoint's port into the identifier field and
+        // delivers only replies that carry it.
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        socklen_t length = sizeof local;
+        if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+            return nullptr;
+        }
+        id = ntohs(local.sin_port);
+    }
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake) return nullptr;
+    return std::make_unique<LinuxIcmpSocket>(std::move(fd), std::move(wake), raw, id);
+}
+
+}  // namespace
+
+std::unique_ptr<IcmpEchoSocket> openIcmpEchoSocket() {
+    if (auto datagram = open(SOCK_DGRAM)) return datagram;
+    return open(SOCK_RAW);
+}
+
+}  // namespace qv::platform

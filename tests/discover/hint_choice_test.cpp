@@ -1,0 +1,39 @@
+#include "discover/hint_choice.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::discover {
+namespace {
+
+TEST(HintChoice, MDNSPrefersModelThenFriendlyNameThenType) {
+    const struct {
+        const char* type;
+        const char* info;
+        const char* hint;
+    } cases[] = {
+        {"_googlecast._tcp", "id=1|md=ModelA|fn=Kitchen", "Kitchen"},
+        {"_googlecast._tcp", "md=ModelA", "ModelA"},
+        {"_airplay._tcp", "model=AppleTV5,3|fn=Den", "AppleTV5,3"},
+        {"_raop._tcp", "model=|am=Speaker|model=Later", "Speaker"},
+        {"_ipp._tcp", "txtvers=1|rp=printers/x", "ipp._tcp"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bestMDNSHint(MDNSHint{"10.0.0.2", c.type, "x", c.info}), c.hint) << c.info;
+    EXPECT_EQ(extractTXTField("a=1|fn=|fn=x", "fn="), "");
+}
+
+TEST(HintChoice, SSDPUsesTheLastServerPart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Linux/3.14 UPnP/1.0, ExampleSDK/1.6", "ExampleSDK/1.6"},
+        {"Linux, UPnP/1.0, UNSPECIFIED", ""},
+        {"  MiniServer/2.0  ", "MiniServer/2.0"},
+        {"A, ", ""},
+        {"", ""},
+    };
+    for (auto [server, hint] : cases) {
+        EXPECT_EQ(bestSSDPHint(SSDPHint{"10.0.0.3", server, "", "", ""}), hint) << server;
+    }
+}
+
+}  // namespace
+}  // namespace qv::discover
