@@ -1,0 +1,17 @@
+# qv_qt_test(name SOURCES ... [DEPS ...])
+# A GoogleTest binary that runs its cases inside a QApplication on the
+# offscreen platform, with a private 0700 runtime folder.
+include_guard(GLOBAL)
+
+set(QV_QT_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/qt-test-runtime)
+file(MAKE_DIRECTORY ${QV_QT_TEST_RUNTIME_DIR})
+file(CHMOD ${QV_QT_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+function(qv_qt_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/ui/qt_test_main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Test GTest::gtest GTest::gmock)
+  qv_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${QV_QT_TEST_RUNTIME_DIR}")
+endfunction()

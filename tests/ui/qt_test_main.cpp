@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "theme/brand.h"
+
+// Listing the tests needs no display, so the application is made only to run them.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    QApplication app(argc, argv);
+    qv::theme::applyVariant(app, qv::theme::Variant::Light);
+    return RUN_ALL_TESTS();
+}
