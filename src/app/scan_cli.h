@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "discover/device.h"
+#include "discover/subnet.h"
+
+namespace qv::app {
+
+// The command line of quorvalan-scan.
+struct ScanCommandLine {
+    std::optional<std::string> interfaceName;
+    std::optional<std::string> subnet;
+    bool advanced = false;
+    bool json = false;
+    bool help = false;
+};
+
+extern const char* const kScanUsage;
+
+// The options, or a message saying what is wrong with them.
+std::expected<ScanCommandLine, std::string> parseScanCommandLine(std::span<const char* const> args);
+
+// The subnet to scan for --interface: the interface's first IPv4 subnet.
+std::expected<discover::LocalSubnet, Error> subnetOfInterface(
+    std::string_view name, const std::vector<discover::LocalSubnet>& candidates);
+
+// The subnet to scan for --subnet: the range given, seen from the local
+// interface whose subnet holds it (so "This device" is reported), if any.
+std::expected<discover::LocalSubnet, Error> subnetOfRange(
+    std::string_view cidr, const std::vector<discover::LocalSubnet>& candidates);
+
+// Writes the scan as it goes: an aligned table or JSON lines on standard
+// output, progress on a terminal's standard error. Safe for concurrent calls.
+class ScanPrinter {
+public:
+    using Writer = std::function<void(std::string_view)>;
+    ScanPrinter(bool json, bool showProgress, Writer out, Writer err);
+
+    void device(const discover::Device& device);
+    void progress(int completed, int total);
+    void finish(const std::string& subnet, std::size_t devices, std::chrono::nanoseconds discoveryTime, bool stopped);
+
+private:
+    void clearProgress();
+
+    const bool json_;
+    const bool showProgress_;
+    const Writer out_, err_;
+    std::mutex lock_;
+    bool headerWritten_ = false;
+    bool progressShown_ = false;
+    int lastCompleted_ = -1;
+    std::size_t devices_ = 0;
+};
+
+}  // namespace qv::app

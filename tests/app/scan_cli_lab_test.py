@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""quorvalan-scan against the lab: JSON lines with "This device" first and a
+closing summary; --advanced adds the hosts that drop ICMP; Ctrl-C (SIGINT)
+stops the scan and still prints what was found."""
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+
+binary = sys.argv[1]
+truth = json.load(open(os.environ["QV_LAB_TRUTH"]))
+failures = []
+
+
+def scan(*args):
+    run = subprocess.run([binary, "--json", *args], capture_output=True, text=True, timeout=120)
+    if run.returncode != 0:
+        failures.append(f"{args}: exit {run.returncode}: {run.stderr}")
+    return [json.loads(line) for line in run.stdout.splitlines()]
+
+
+def check(lines, expected_ips, label):
+    devices, done = lines[:-1], lines[-1] if lines else {}
+    if done.get("done") is not True or done.get("subnet") != truth["cidr"] or done.get("devices") != len(devices):
+        failures.append(f"{label}: bad closing line {done}")
+    if not devices or devices[0] != {"ip": truth["scanner"]["ip"], "mac": truth["scanner"]["mac"],
+                                     "hostname": "", "local_hint": "This device"}:
+        failures.append(f"{label}: first device is not this computer: {devices[:1]}")
+    macs = {d["ip"]: d["mac"] for d in devices}
+    if len(macs) != len(devices):
+        failures.append(f"{label}: an address was reported twice")
+    want = {h["ip"]: h["mac"] for h in truth["hosts"] if h["ip"] in expected_ips}
+    want[truth["scanner"]["ip"]] = truth["scanner"]["mac"]
+    if macs != want:
+        failures.append(f"{label}: found {sorted(macs.items())}, expected {sorted(want.items())}")
+
+
+pinging = {h["ip"] for h in truth["hosts"] if h["answers_ping"]}
+check(scan(), pinging, "scan")
+check(scan("--advanced"), {h["ip"] for h in truth["hosts"] if h["answers_arp"]}, "advanced")
+check(scan("--interface", truth["scanner"]["interface"]), pinging, "--interface")
+
+# Interrupted shortly after it started: still a well-formed end.
+proc = subprocess.Popen([binary, "--json"], stdout=subprocess.PIPE, text=True)
+time.sleep(0.3)
+proc.send_signal(signal.SIGINT)
+out, _ = proc.communicate(timeout=30)
+lines = [json.loads(line) for line in out.splitlines()]
+if proc.returncode != 0 or not lines or lines[-1].get("done") is not True:
+    failures.append(f"interrupted scan: exit {proc.returncode}, output {lines[-1:]}")
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print("quorvalan-scan reports the lab as it is")

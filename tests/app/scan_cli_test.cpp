@@ -1,0 +1,70 @@
+#include "app/scan_cli.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::app {
+namespace {
+
+using Args = std::vector<const char*>;
+
+TEST(ScanCommandLine, ParsesFlagsInBothFormsAndRejectsTheRest) {
+    auto options = parseScanCommandLine(Args{"--subnet=10.0.0.0/24", "--advanced", "--json"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->subnet, "10.0.0.0/24");
+    EXPECT_TRUE(options->advanced && options->json);
+    EXPECT_EQ(parseScanCommandLine(Args{"--interface", "eth0"})->interfaceName, "eth0");
+
+    const std::pair<Args, const char*> bad[] = {
+        {{"--interface"}, "--interface needs an interface name"},
+        {{"--interface", "eth0", "--subnet", "10.0.0.0/24"}, "use either --interface or --subnet, not both"},
+        {{"--fast"}, "unknown argument \"--fast\""},
+    };
+    for (const auto& [args, message] : bad) EXPECT_EQ(parseScanCommandLine(args).error(), message);
+}
+
+TEST(ScanCommandLine, ARangeIsSeenFromTheInterfaceThatHoldsIt) {
+    const discover::LocalSubnet eth0{"eth0", *Ipv4::parse("192.168.1.23"), {2, 0, 0, 0, 0, 1},
+                                     {*Ipv4::parse("192.168.1.23"), 24}};
+    auto inside = subnetOfRange("192.168.1.128/25", {eth0});
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->Interface, "eth0");
+    EXPECT_EQ(inside->cidrText(), "192.168.1.128/25");
+    EXPECT_EQ(inside->Hosts().size(), 126u);
+
+    auto elsewhere = subnetOfRange("10.9.0.0/24", {eth0});
+    ASSERT_TRUE(elsewhere);
+    EXPECT_TRUE(elsewhere->LocalMAC.empty());  // no "This device" off our own links
+
+    EXPECT_EQ(subnetOfRange("10.0.0.0/8", {eth0}).error().message(),
+              R"(rawscan: "10.0.0.0/8" has an unreasonable host range (24 host bits))");
+    EXPECT_FALSE(subnetOfInterface("wlan0", {eth0}));
+}
+
+TEST(ScanPrinter, WritesJSONLinesAndTheClosingSummary) {
+    std::string out, err;
+    ScanPrinter printer(true, false, [&](std::string_view s) { out += s; }, [&](std::string_view s) { err += s; });
+    printer.device({"10.0.0.2", "0a:00:00:00:00:02", "nas.lan", "Linux/macOS/Unix (TTL 64)"});
+    printer.progress(3, 254);
+    printer.finish("10.0.0.9/24", 1, std::chrono::milliseconds(3250), false);
+    EXPECT_EQ(out,
+              "{\"ip\":\"10.0.0.2\",\"mac\":\"0a:00:00:00:00:02\",\"hostname\":\"nas.lan\","
+              "\"local_hint\":\"Linux/macOS/Unix (TTL 64)\"}\n"
+              "{\"done\":true,\"subnet\":\"10.0.0.9/24\",\"devices\":1,\"duration_ms\":3250}\n");
+    EXPECT_EQ(err, "");
+}
+
+TEST(ScanPrinter, TableAlignsColumnsAndClearsProgressBeforeEachLine) {
+    std::string out, err;
+    ScanPrinter printer(false, true, [&](std::string_view s) { out += s; }, [&](std::string_view s) { err += s; });
+    printer.progress(10, 254);
+    printer.device({"10.0.0.2", "0a:00:00:00:00:02", "", "This device"});
+    printer.finish("10.0.0.9/24", 2, std::chrono::milliseconds(3250), true);
+    EXPECT_EQ(out,
+              "IP ADDRESS       MAC ADDRESS        HOST NAME                         HINT\n"
+              "10.0.0.2         0a:00:00:00:00:02                                    This device\n"
+              "2 devices on 10.0.0.9/24 in 3.3s (stopped)\n");
+    EXPECT_EQ(err, "\r\x1b[KSwept 10/254 addresses, 0 found\r\x1b[K");
+}
+
+}  // namespace
+}  // namespace qv::app

@@ -1,0 +1,148 @@
+// Runs inside the LAN lab's scanner namespace (see tests/lab), against its real
+// peers: hosts answering ping with several TTLs, hosts that drop ICMP, PTR
+// names from the lab's DNS server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "discover/ping.h"
+#include "discover/scan.h"
+
+namespace qv::discover {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct LabHost {
+    std::string mac, name;
+    bool answersPing = true;
+    int ttl = 64;
+};
+
+struct Lab {
+    std::string interface, cidr, scannerIP, scannerMAC;
+    std::map<std::string, LabHost> hosts;
+};
+
+const Lab& lab() {
+    static const Lab loaded = [] {
+        const char* path = std::getenv("QV_LAB_TRUTH");
+        if (path == nullptr) throw std::runtime_error("QV_LAB_TRUTH is not set: run through the lab");
+        auto truth = nlohmann::json::parse(std::ifstream(path));
+        Lab lab{truth["scanner"]["interface"], truth["cidr"], truth["scanner"]["ip"], truth["scanner"]["mac"], {}};
+        for (const auto& h : truth["hosts"]) {
+            std::string name = h["name"].is_null() ? "" : h["name"].get<std::string>();
+            lab.hosts[h["ip"]] = {h["mac"], name, h["answers_ping"], h["ttl"]};
+        }
+        return lab;
+    }();
+    return loaded;
+}
+
+// Everything one scan sent, checked for the event-order rules as it arrives.
+struct Recording {
+    std::mutex lock;
+    std::vector<Device> devices;
+    int countEvents = 0;
+    int finals = 0;
+    bool eventAfterFinal = false;
+    Result result;
+    int total = -1;
+
+    ProgressCallback callback() {
+        return [this](const Progress& event) {
+            std::lock_guard guard(lock);
+            if (finals > 0) eventAfterFinal = true;
+            total = event.Total;
+            if (event.Done) {
+                ++finals;
+                result = event.Result;
+                EXPECT_EQ(event.Completed, event.Total);
+            } else if (event.Device.IP.empty()) {
+                ++countEvents;
+                EXPECT_LE(event.Completed, event.Total);
+            } else {
+                devices.push_back(event.Device);
+            }
+        };
+    }
+};
+
+LocalSubnet labSubnet(const std::string& cidr) {
+    auto subnet = DetectLocalSubnet();
+    EXPECT_TRUE(subnet) << subnet.error().message();
+    auto prefix = parseCIDR(cidr);
+    subnet->CIDR = {prefix->address, prefix->prefixLength};
+    return *subnet;
+}
+
+TEST(ScanLab, DetectsTheLabSubnet) {
+    auto subnet = DetectLocalSubnet();
+    ASSERT_TRUE(subnet) << subnet.error().message();
+    EXPECT_EQ(subnet->Interface, lab().interface);
+    EXPECT_EQ(subnet->cidrText(), lab().cidr);
+    EXPECT_EQ(deviceForLocalSubnet(*subnet)->MAC, lab().scannerMAC);
+}
+
+TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
+    Recording rec;
+    ASSERT_TRUE(ScanStream(Context().withTimeout(90s), rec.callback()));
+
+    EXPECT_EQ(rec.finals, 1);
+    EXPECT_FALSE(rec.eventAfterFinal);
+    EXPECT_EQ(rec.total, 254);
+    EXPECT_EQ(rec.countEvents, 254);
+    ASSERT_FALSE(rec.devices.empty());
+    EXPECT_EQ(rec.devices.front(), (Device{lab().scannerIP, lab().scannerMAC, "", "This device"}));
+    EXPECT_EQ(rec.result.Devices, rec.devices);
+    EXPECT_EQ(rec.result.Subnet.cidrText(), lab().cidr);
+
+    std::map<std::string, Device> byIP;
+    for (const auto& d : rec.devices) EXPECT_TRUE(byIP.emplace(d.IP, d).second) << d.IP << " reported twice";
+    for (const auto& [ip, host] : lab().hosts) {
+        if (!host.answersPing) {
+            EXPECT_FALSE(byIP.contains(ip)) << ip << " drops ICMP but was reported";
+            continue;
+        }
+        ASSERT_TRUE(byIP.contains(ip)) << ip << " answers ping but was not reported";
+        const auto& d = byIP[ip];
+        EXPECT_EQ(d.MAC, host.mac) << ip;
+        EXPECT_EQ(d.Hostname, host.name) << ip;
+        // The lab's hosts answer within milliseconds, long before the 3 s
+        // browse hands over its hints, so each carries the TTL guess.
+        EXPECT_EQ(d.LocalHint, ttlOSHint(host.ttl)) << ip;
+    }
+    EXPECT_EQ(byIP.size(), 1 + std::count_if(lab().hosts.begin(), lab().hosts.end(),
+                                             [](const auto& h) { return h.second.answersPing; }));
+}
+
+TEST(ScanLab, ACancelledScanStillReportsThisDeviceAndTheFinalEvent) {
+    Context ended;
+    ended.cancel();
+    Recording rec;
+    ASSERT_TRUE(ScanStream(ended, rec.callback()));
+    ASSERT_EQ(rec.devices.size(), 1u);
+    EXPECT_EQ(rec.devices[0].LocalHint, "This device");
+    EXPECT_EQ(rec.finals, 1);
+    EXPECT_EQ(rec.countEvents, 254);
+    EXPECT_FALSE(rec.eventAfterFinal);
+}
+
+TEST(ScanLab, ASubnetWithoutHostsEndsWithThisDeviceAndTheFinalEvent) {
+    Recording rec;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ScanStream(Context(), rec.callback(), {WithSubnet(labSubnet(lab().scannerIP + "/31"))}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2900ms);  // both browsers ran their course
+    ASSERT_EQ(rec.devices.size(), 1u);
+    EXPECT_EQ(rec.countEvents, 0);
+    EXPECT_EQ(rec.total, 0);
+    EXPECT_EQ(rec.finals, 1);
+}
+
+}  // namespace
+}  // namespace qv::discover
