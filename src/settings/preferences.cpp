@@ -1,0 +1,128 @@
+#include "settings/preferences.h"
+
+#include <chrono>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "base/json_text.h"
+#include "base/rfc3339.h"
+#include "platform/atomic_file.h"
+#include "platform/config_dir.h"
+
+namespace qv::settings {
+
+struct Preferences::Values {
+    nlohmann::json object = nlohmann::json::object();
+};
+
+namespace {
+
+// Moves a file that is not a preference object out of the way, under a name
+// that no later damage overwrites, so that whatever it held can be recovered.
+std::expected<void, Error> setAside(const std::filesystem::path& file) {
+    const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+    auto aside = file;
+    aside += ".damaged-" + formatRFC3339(now, std::chrono::seconds(0));
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    if (ec)
+        return std::unexpected(Error(fmt::format("settings: cannot move the damaged preference file {} aside: {}",
+                                                 file.string(), ec.message())));
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<Preferences>, Error> Preferences::Open(std::filesystem::path file) {
+    auto content = platform::readFileIfExists(file);
+    if (!content) return std::unexpected(Error::wrap("settings: cannot read the preferences", content.error()));
+    auto values = std::make_unique<Values>();
+    if (*content) {
+        auto parsed = nlohmann::json::parse(**content, nullptr, false);
+        if (parsed.is_object()) {
+            values->object = std::move(parsed);
+        } else if (auto moved = setAside(file); !moved) {
+            return std::unexpected(moved.error());
+        }
+    }
+    return std::shared_ptr<Preferences>(new Preferences(std::move(file), std::move(values)));
+}
+
+std::expected<std::filesystem::path, Error> Preferences::DefaultFile(std::string_view appID) {
+    auto folder = platform::userConfigDir();
+    if (!folder) return std::unexpected(Error::wrap("settings", folder.error()));
+    return *folder / appID / "preferences.json";
+}
+
+Preferences::Preferences(std::filesystem::path file, std::unique_ptr<Values> values)
+    : file_(std::move(file)), values_(std::move(values)) {}
+
+Preferences::~Preferences() = default;
+
+std::string Preferences::Text(std::string_view key) const {
+    std::lock_guard guard(lock_);
+    const auto found = values_->object.find(key);
+    return found != values_->object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+bool Preferences::Flag(std::string_view key, bool fallback) const {
+    std::lock_guard guard(lock_);
+    const auto found = values_->object.find(key);
+    return found != values_->object.end() && found->is_boolean() ? found->get<bool>() : fallback;
+}
+
+double Preferences::Float(std::string_view key) const {
+    std::lock_guard guard(lock_);
+    const auto found = values_->object.find(key);
+    return found != values_->object.end() && found->is_number() ? found->get<double>() : 0;
+}
+
+bool Preferences::Has(std::string_view key) const {
+    std::lock_guard guard(lock_);
+    return values_->object.contains(key);
+}
+
+std::expected<void, Error> Preferences::SetText(std::string_view key, std::string_view value) {
+    return UpdateText(key, [&](std::string_view) { return std::string(value); });
+}
+
+std::expected<void, Error> Preferences::SetFlag(std::string_view key, bool value) { return setValue(key, value); }
+
+std::expected<void, Error> Preferences::SetFloat(std::string_view key, double value) { return setValue(key, value); }
+
+std::expected<void, Error> Preferences::setValue(std::string_view key, nlohmann::json value) {
+    std::lock_guard guard(lock_);
+    Values next = *values_;
+    next.object[std::string(key)] = std::move(value);
+    return commitLocked(std::move(next));
+}
+
+std::expected<void, Error> Preferences::Remove(std::string_view key) {
+    std::lock_guard guard(lock_);
+    if (!values_->object.contains(key)) return {};
+    Values next = *values_;
+    next.object.erase(std::string(key));
+    return commitLocked(std::move(next));
+}
+
+std::expected<void, Error> Preferences::UpdateText(std::string_view key, const TextChange& change) {
+    std::lock_guard guard(lock_);
+    const auto found = values_->object.find(key);
+    const std::string current =
+        found != values_->object.end() && found->is_string() ? found->get<std::string>() : std::string();
+    auto changed = change(current);
+    if (!changed) return {};
+    Values next = *values_;
+    next.object[std::string(key)] = std::move(*changed);
+    return commitLocked(std::move(next));
+}
+
+std::expected<void, Error> Preferences::commitLocked(Values next) {
+    if (auto written = platform::replaceFileAtomically(file_, jsonText(next.object)); !written)
+        return std::unexpected(Error::wrap("settings: cannot save the preferences", written.error()));
+    *values_ = std::move(next);
+    return {};
+}
+
+}  // namespace qv::settings

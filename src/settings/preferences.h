@@ -1,0 +1,67 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/error.h"
+
+namespace qv::settings {
+
+// The application's preference store: typed text, flag and floating-point
+// values under string keys, kept as one JSON object in a file. Every change is
+// written to the file at once by an atomic replace before it becomes visible;
+// a change that cannot be written is not made and returns the error. Safe for
+// use from many threads. Other processes' changes to the file are not seen.
+class Preferences {
+public:
+    // Reads `file` (absent means empty). A file that does not hold a JSON
+    // object is moved aside to "<file>.damaged-<UTC time>" and the store
+    // starts empty; only a file that cannot be read at all is an error.
+    static std::expected<std::shared_ptr<Preferences>, Error> Open(std::filesystem::path file);
+
+    // The file of the application `appID` in the user's configuration folder.
+    static std::expected<std::filesystem::path, Error> DefaultFile(std::string_view appID);
+
+    ~Preferences();
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    // Reads give the fallback when the key is absent or holds another type.
+    std::string Text(std::string_view key) const;
+    bool Flag(std::string_view key, bool fallback) const;
+    double Float(std::string_view key) const;
+    bool Has(std::string_view key) const;
+
+    std::expected<void, Error> SetText(std::string_view key, std::string_view value);
+    std::expected<void, Error> SetFlag(std::string_view key, bool value);
+    std::expected<void, Error> SetFloat(std::string_view key, double value);
+    // Removing an absent key succeeds without writing.
+    std::expected<void, Error> Remove(std::string_view key);
+
+    // Reads, changes and writes the text under `key` as one step that no other
+    // change of this store can interleave with. `change` gets the current text
+    // (empty when absent) and returns the new one, or nullopt to keep it. It
+    // runs under the store's lock and must not call this store.
+    using TextChange = std::function<std::optional<std::string>(std::string_view current)>;
+    std::expected<void, Error> UpdateText(std::string_view key, const TextChange& change);
+
+private:
+    struct Values;
+    Preferences(std::filesystem::path file, std::unique_ptr<Values> values);
+    std::expected<void, Error> setValue(std::string_view key, nlohmann::json value);
+    std::expected<void, Error> commitLocked(Values next);
+
+    const std::filesystem::path file_;
+    mutable std::mutex lock_;
+    std::unique_ptr<Values> values_;
+};
+
+}  // namespace qv::settings

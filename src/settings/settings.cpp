@@ -1,0 +1,46 @@
+#include "settings/settings.h"
+
+namespace qv::settings {
+
+Store::Store(std::shared_ptr<Preferences> prefs, std::shared_ptr<platform::CredentialEntry> apiKeyEntry,
+             APIKeyHolder::Timing timing)
+    : prefs_(prefs), apiKey_(std::move(prefs), std::move(apiKeyEntry), timing) {}
+
+std::shared_ptr<platform::CredentialEntry> Store::SystemAPIKeyEntry(std::string_view appID) {
+    return platform::systemCredentialEntry(std::string(appID), "apiKey");
+}
+
+std::string Store::APIKey() { return apiKey_.Get(); }
+
+std::expected<void, Error> Store::SetAPIKey(std::string_view key) { return apiKey_.Set(key); }
+
+std::string Store::BaseURL() const { return prefs_->Text(baseURLKey); }
+
+std::expected<void, Error> Store::SetBaseURL(std::string_view url) { return prefs_->SetText(baseURLKey, url); }
+
+std::string Store::Theme() const {
+    std::string theme = prefs_->Text(themeKey);
+    return theme.empty() ? std::string("system") : theme;
+}
+
+std::expected<void, Error> Store::SetTheme(std::string_view theme) { return prefs_->SetText(themeKey, theme); }
+
+StoredSize Store::WindowSize() const {
+    const double width = prefs_->Float(windowWidthKey);
+    const double height = prefs_->Float(windowHeightKey);
+    if (!(width > 0) || !(height > 0)) return {};
+    return {static_cast<float>(width), static_cast<float>(height), true};
+}
+
+std::expected<void, Error> Store::SetWindowSize(float width, float height) {
+    if (auto stored = prefs_->SetFloat(windowWidthKey, width); !stored) return stored;
+    return prefs_->SetFloat(windowHeightKey, height);
+}
+
+bool Store::CommunityReportingEnabled() const { return prefs_->Flag(communityReportingKey, true); }
+
+std::expected<void, Error> Store::SetCommunityReportingEnabled(bool enabled) {
+    return prefs_->SetFlag(communityReportingKey, enabled);
+}
+
+}  // namespace qv::settings

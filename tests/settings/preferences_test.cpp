@@ -1,0 +1,171 @@
+#include "settings/preferences.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scratch_dir.h"
+
+namespace qv::settings {
+namespace {
+
+using testing::readAll;
+using testing::ScratchDir;
+using testing::writeAll;
+
+std::shared_ptr<Preferences> open(const std::filesystem::path& file) {
+    auto prefs = Preferences::Open(file);
+    EXPECT_TRUE(prefs) << prefs.error().message();
+    return prefs.value_or(nullptr);
+}
+
+std::vector<std::filesystem::path> damagedCopies(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".damaged-") != std::string::npos) found.push_back(entry.path());
+    return found;
+}
+
+TEST(Preferences, TypedValuesPersistAtOnceAndReadTheirFallbacks) {
+    ScratchDir dir;
+    const auto file = dir.path() / "app" / "preferences.json";
+    auto prefs = open(file);
+    EXPECT_EQ(prefs->Text("absent"), "");
+    EXPECT_EQ(prefs->Float("absent"), 0);
+    EXPECT_TRUE(prefs->Flag("absent", true));
+    EXPECT_FALSE(prefs->Flag("absent", false));
+
+    ASSERT_TRUE(prefs->SetText("text", "héllo \"x\" <&>"));
+    ASSERT_TRUE(prefs->SetFlag("flag", false));
+    ASSERT_TRUE(prefs->SetFloat("float", 900.5));
+    ASSERT_TRUE(prefs->SetText("gone", "soon"));
+    ASSERT_TRUE(prefs->Remove("gone"));
+    ASSERT_TRUE(prefs->Remove("never there"));
+
+    // A second store over the same file sees every change without a save call.
+    auto reopened = open(file);
+    EXPECT_EQ(reopened->Text("text"), "héllo \"x\" <&>");
+    EXPECT_FALSE(reopened->Flag("flag", true));
+    EXPECT_EQ(reopened->Float("float"), 900.5);
+    EXPECT_FALSE(reopened->Has("gone"));
+
+    // A value of another type reads as absent rather than converted.
+    EXPECT_EQ(reopened->Text("float"), "");
+    EXPECT_EQ(reopened->Float("text"), 0);
+    EXPECT_TRUE(reopened->Flag("text", true));
+}
+
+TEST(Preferences, UpdateTextSeesTheCurrentValueAndCanKeepIt) {
+    ScratchDir dir;
+    auto prefs = open(dir.path() / "p.json");
+    ASSERT_TRUE(prefs->UpdateText("k", [](std::string_view current) {
+        EXPECT_EQ(current, "");
+        return std::optional<std::string>("a");
+    }));
+    ASSERT_TRUE(prefs->UpdateText("k", [](std::string_view current) { return std::string(current) + "b"; }));
+    ASSERT_TRUE(prefs->UpdateText("k", [](std::string_view) { return std::optional<std::string>(); }));
+    EXPECT_EQ(prefs->Text("k"), "ab");
+}
+
+TEST(Preferences, ConcurrentUpdatesLoseNothing) {
+    ScratchDir dir;
+    const auto file = dir.path() / "p.json";
+    auto prefs = open(file);
+    constexpr int threads = 4, rounds = 25;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&prefs, t] {
+            for (int i = 0; i < rounds; ++i) {
+                ASSERT_TRUE(prefs->UpdateText("counter", [](std::string_view current) {
+                    return std::to_string((current.empty() ? 0 : std::stoi(std::string(current))) + 1);
+                }));
+                ASSERT_TRUE(prefs->SetFlag("flag" + std::to_string(t), i % 2 == 0));
+                (void)prefs->Text("counter");
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    EXPECT_EQ(prefs->Text("counter"), std::to_string(threads * rounds));
+    EXPECT_EQ(open(file)->Text("counter"), std::to_string(threads * rounds));
+}
+
+TEST(Preferences, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+    for (const std::string damaged : {"{\"quorvalan.theme\": \"dark\"", "[1, 2]", "", "\"text\""}) {
+        ScratchDir dir;
+        const auto file = dir.path() / "p.json";
+        writeAll(file, damaged);
+        auto prefs = open(file);
+        ASSERT_TRUE(prefs) << damaged;
+        EXPECT_EQ(prefs->Text("quorvalan.theme"), "");
+        ASSERT_TRUE(prefs->SetText("quorvalan.theme", "light"));
+
+        const auto copies = damagedCopies(dir.path());
+        ASSERT_EQ(copies.size(), 1u) << damaged;
+        EXPECT_EQ(readAll(copies[0]), damaged);
+        EXPECT_EQ(open(file)->Text("quorvalan.theme"), "light");
+    }
+}
+
+TEST(Preferences, UnreadableFileIsAnErrorAndFailedWritesChangeNothing) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.path() / "folder");
+    auto unreadable = Preferences::Open(dir.path() / "folder");
+    ASSERT_FALSE(unreadable);
+    EXPECT_TRUE(unreadable.error().message().starts_with("settings: cannot read the preferences: "))
+        << unreadable.error().message();
+
+    // A regular file where the folder should be makes every write fail.
+    auto prefs = open(dir.path() / "blocker" / "p.json");
+    writeAll(dir.path() / "blocker", "x");
+    auto written = prefs->SetText("k", "v");
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.error().message().starts_with("settings: cannot save the preferences: "))
+        << written.error().message();
+    EXPECT_FALSE(prefs->Has("k"));
+}
+
+// A writer killed at any moment leaves a file that reads: the old or the new
+// content, never a torn one.
+TEST(Preferences, WriterKilledMidWriteLeavesAReadableFile) {
+    ScratchDir dir;
+    const auto file = dir.path() / "p.json";
+    const std::string bulk(64 * 1024, 'x');
+    for (int round = 0; round < 8; ++round) {
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto prefs = Preferences::Open(file);
+            (void)!write(started[1], "s", 1);
+            for (int i = 0; prefs && i < 2000; ++i) (void)(*prefs)->SetText("bulk", bulk + std::to_string(i));
+            _exit(0);
+        }
+        close(started[1]);
+        pollfd ready{started[0], POLLIN, 0};
+        EXPECT_EQ(poll(&ready, 1, 10000), 1);
+        close(started[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + round * 15));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+
+        auto prefs = open(file);
+        ASSERT_TRUE(prefs);
+        if (prefs->Has("bulk")) {
+            EXPECT_TRUE(prefs->Text("bulk").starts_with(bulk)) << "round " << round;
+        }
+        EXPECT_TRUE(damagedCopies(dir.path()).empty()) << "round " << round;
+    }
+    EXPECT_TRUE(open(file)->Has("bulk")) << "no round got to write";
+}
+
+}  // namespace
+}  // namespace qv::settings
