@@ -1,0 +1,181 @@
+#include "rows/row.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "rows/badge.h"
+
+namespace qv::rows {
+namespace {
+
+using apiclient::Result;
+
+Row scanned(std::string hint = "") { return newRow({"10.0.0.5", "aa:bb:cc:00:11:22", "nas", std::move(hint)}); }
+
+Result registeredAs(std::optional<std::string> organization) {
+    Result r;
+    r.Registered = true;
+    r.Organization = std::move(organization);
+    return r;
+}
+
+TEST(Rows, NewRowCopiesDiscoveryOnly) {
+    const auto row = newRow({"10.0.0.9", "02:00:00:00:00:01", "laptop", "_ssh._tcp"});
+    EXPECT_EQ(row.IP, "10.0.0.9");
+    EXPECT_EQ(row.MAC, "02:00:00:00:00:01");
+    EXPECT_EQ(row.Hostname, "laptop");
+    EXPECT_EQ(nameCell(row), "laptop");
+    EXPECT_EQ(row.LocalHint, "_ssh._tcp");
+    EXPECT_FALSE(row.Enriched);
+    EXPECT_TRUE(row.Organization.empty() && row.DeviceLabel.empty() && row.Notes.empty());
+}
+
+TEST(Rows, ApplyEnrichment) {
+    struct Case {
+        const char* name;
+        std::string hint;
+        std::function<void(Result&)> make;
+        std::string organization, possible, notes, vendorText;
+        bool vendorKnown, randomized, virtualized;
+    };
+    const Case cases[] = {
+        {"registered without organization", "", [](Result& r) { r = registeredAs(std::nullopt); },
+         "(private/unnamed vendor)", "", "", "(private/unnamed vendor)", false, false, false},
+        {"registered with an empty organization", "", [](Result& r) { r = registeredAs(""); },
+         "", "", "", "", true, false, false},
+        {"unregistered, derived vendor", "",
+         [](Result& r) { r.LocalVendorDerivation = {true, "Acme", "low"}; },
+         "unregistered", "Acme", "", "unregistered (Acme - possible)", false, false, false},
+        {"unregistered, derivation without organization", "",
+         [](Result& r) { r.LocalVendorDerivation = {true, std::nullopt, ""}; },
+         "unregistered", "", "", "unregistered", false, false, false},
+        {"unregistered with an organization", "", [](Result& r) { r.Organization = "Acme"; },
+         "Acme", "", "", "Acme", false, false, false},
+        {"registered and likely randomised", "",
+         [](Result& r) { r = registeredAs("Acme"); r.Randomization.Confidence = "likely"; },
+         "Acme", "", "", "Acme", true, true, false},
+        {"possible counts as randomised", "", [](Result& r) { r.Randomization.Confidence = "possible"; },
+         "unregistered", "", "", "unregistered", false, true, false},
+        {"unlikely does not", "", [](Result& r) { r.Randomization.Confidence = "unlikely"; },
+         "unregistered", "", "", "unregistered", false, false, false},
+        {"case matters", "", [](Result& r) { r.Randomization.Confidence = "Likely"; },
+         "unregistered", "", "", "unregistered", false, false, false},
+        {"virtual machine", "", [](Result& r) { r.Virtualization = {true, "KVM"}; },
+         "unregistered", "", "virtualized: KVM", "unregistered", false, false, true},
+        {"virtual machine without platform falls to special use", "",
+         [](Result& r) { r.Virtualization = {true, std::nullopt}; r.SpecialUse = {true, "VRRP", std::nullopt}; },
+         "unregistered", "", "VRRP", "unregistered", false, false, true},
+        {"special use not detected", "", [](Result& r) { r.SpecialUse = {false, "VRRP", std::nullopt}; },
+         "unregistered", "", "", "unregistered", false, false, false},
+        {"this device, virtualised", "This device", [](Result& r) { r.Virtualization = {true, "P"}; },
+         "unregistered", "", "This device \u00B7 virtualized: P", "unregistered", false, false, true},
+        {"this device, no signal", "This device", [](Result&) {},
+         "unregistered", "", "This device", "unregistered", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result result;
+        result.Explanation = "why";
+        c.make(result);
+        auto row = scanned(c.hint);
+        row.PossibleOrganization = "stale";
+
+        applyEnrichment(row, result);
+
+        EXPECT_TRUE(row.Enriched);
+        EXPECT_EQ(row.Organization, c.organization);
+        EXPECT_EQ(row.PossibleOrganization, c.possible);
+        EXPECT_EQ(row.Notes, c.notes);
+        EXPECT_EQ(vendorCell(row, true), c.vendorText);
+        EXPECT_EQ(row.VendorKnown, c.vendorKnown);
+        EXPECT_EQ(row.Randomized, c.randomized);
+        EXPECT_EQ(row.Virtualized, c.virtualized);
+        EXPECT_EQ(row.Explanation, result.Explanation);
+    }
+}
+
+TEST(Rows, DeviceLabelSurvivesALookupWithoutCategory) {
+    auto row = scanned("_smb._tcp");
+    Result first;
+    first.Device = {"nas", "high"};
+    applyEnrichment(row, first);
+    EXPECT_EQ(row.DeviceLabel, "nas (high)");
+    EXPECT_EQ(deviceCell(row), "nas (high) \u00B7 _smb._tcp");
+
+    for (const char* category : {"unknown", ""}) {
+        Result later;
+        later.Device = {category, "low"};
+        applyEnrichment(row, later);
+        EXPECT_EQ(row.DeviceLabel, "nas (high)");
+    }
+    Result emptyConfidence;
+    emptyConfidence.Device = {"printer", ""};
+    applyEnrichment(row, emptyConfidence);
+    EXPECT_EQ(row.DeviceLabel, "printer ()");
+
+    auto fresh = scanned();
+    Result unknown;
+    unknown.Device = {"unknown", "high"};
+    applyEnrichment(fresh, unknown);
+    EXPECT_EQ(fresh.DeviceLabel, "");
+    EXPECT_EQ(deviceCell(fresh), "-");
+}
+
+TEST(Rows, DisplayTextsOfUnenrichedAndEnrichedRows) {
+    auto row = scanned("_airplay._tcp");
+    EXPECT_EQ(vendorCell(row, true), "looking up\u2026");
+    EXPECT_EQ(vendorCell(row, false), "sign in for vendor info");
+    EXPECT_EQ(deviceCell(row), "_airplay._tcp");
+    EXPECT_EQ(notesCell(row), "");
+    EXPECT_EQ(deviceCell(scanned()), "");
+    EXPECT_EQ(deviceCell(scanned("This device")), "");
+
+    applyEnrichment(row, registeredAs("Acme"));
+    EXPECT_EQ(vendorCell(row, false), "Acme");
+    EXPECT_EQ(deviceCell(row), "_airplay._tcp");
+    EXPECT_EQ(notesCell(row), "-");
+
+    auto self = scanned("This device");
+    Result r;
+    r.Device = {"computer", "high"};
+    applyEnrichment(self, r);
+    EXPECT_EQ(deviceCell(self), "computer (high)");  // the marker stays out of the device text
+    EXPECT_EQ(notesCell(self), "This device");
+}
+
+TEST(Rows, IconKindFollowsTheClassifier) {
+    auto row = newRow({"10.0.0.7", "aa:bb:cc:00:11:23", "Johns-iPad", ""});
+    EXPECT_EQ(iconKind(row), devicekind::Kind::Tablet);
+    row.Hostname = "desk";
+    row.DeviceLabel = "smartphone (high)";
+    EXPECT_EQ(iconKind(row), devicekind::Kind::Mobile);
+}
+
+TEST(Rows, SignalBadge) {
+    struct Case {
+        bool enriched, vendorKnown, randomized, virtualized;
+        const char* unenriched;
+        Badge badge;
+    };
+    const Case cases[] = {
+        {false, true, true, true, "Not enriched", {"Not enriched", badgeNeutral, true}},
+        {false, false, false, false, "", {"", badgeNeutral, false}},
+        {true, true, true, true, "x", {"Registered", badgePositive, true}},
+        {true, false, true, true, "x", {"Randomized \u00B7 possible", badgeUncertain, true}},
+        {true, false, false, true, "x", {"Virtualized", badgeNeutral, true}},
+        {true, false, false, false, "x", {"", badgeNeutral, false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(signalBadgeFor(c.enriched, c.vendorKnown, c.randomized, c.virtualized, c.unenriched), c.badge);
+    }
+    const auto pending = scanned();
+    EXPECT_EQ(rowSignalBadge(pending, false), (Badge{"Not enriched", badgeNeutral, true}));
+    EXPECT_FALSE(rowSignalBadge(pending, true).shown);
+    auto privateVendor = scanned();
+    applyEnrichment(privateVendor, registeredAs(std::nullopt));
+    EXPECT_FALSE(rowSignalBadge(privateVendor, true).shown);
+}
+
+}  // namespace
+}  // namespace qv::rows
