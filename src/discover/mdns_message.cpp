@@ -7,6 +7,7 @@
 
 #include "discover/mdns_message.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 

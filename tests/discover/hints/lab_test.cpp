@@ -1,0 +1,216 @@
+// Runs inside the LAN lab's scanner namespace (tests/lab): every packet here
+// stays in the lab. Expectations come from the lab's truth file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/context.h"
+#include "discover/hostname.h"
+#include "discover/mdns.h"
+#include "discover/ssdp.h"
+
+namespace qv::discover {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Row = std::vector<std::string>;
+
+nlohmann::json truth() {
+    const char* path = std::getenv("QV_LAB_TRUTH");
+    if (path == nullptr) return nullptr;
+    std::ifstream file(path);
+    return nlohmann::json::parse(file, nullptr, false);
+}
+
+#define REQUIRE_LAB(t)                                                           \
+    const auto t = truth();                                                      \
+    if (!t.is_object()) GTEST_SKIP() << "not in the lab (QV_LAB_TRUTH unset)";
+
+std::chrono::milliseconds since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// Cancels `ctx` after `delay` on a thread of its own.
+std::jthread cancelAfter(const Context& ctx, std::chrono::milliseconds delay) {
+    return std::jthread([ctx, delay] {
+        std::this_thread::sleep_for(delay);
+        ctx.cancel();
+    });
+}
+
+std::vector<Row> sorted(std::vector<Row> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// ------------------------------------------------------------ reverse DNS
+
+TEST(LabPTR, SixteenThreadsNameTheNamedHostsAndNoOthers) {
+    REQUIRE_LAB(t);
+    std::vector<std::pair<std::string, std::string>> cases;  // IP, expected name
+    for (const auto& h : t["hosts"]) cases.emplace_back(h["ip"], h["name"].is_string() ? h["name"] : "");
+    for (const auto& ip : t["absent"]) cases.emplace_back(ip, "");
+
+    std::vector<std::string> names(cases.size());
+    std::vector<std::chrono::milliseconds> took(cases.size());
+    std::atomic<std::size_t> next{0};
+    const Context ctx;
+    {
+        std::vector<std::jthread> workers;
+        for (int i = 0; i < 16; ++i) {
+            workers.emplace_back([&] {
+                for (std::size_t k; (k = next++) < cases.size();) {
+                    const auto start = Clock::now();
+                    names[k] = lookupPTRName(ctx, *Ipv4::parse(cases[k].first), 300ms);
+                    took[k] = since(start);
+                }
+            });
+        }
+    }
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        EXPECT_EQ(names[k], cases[k].second) << cases[k].first;
+        EXPECT_LT(took[k], 450ms) << cases[k].first;
+    }
+}
+
+TEST(LabPTR, EndedContextAnswersAtOnce) {
+    REQUIRE_LAB(t);
+    const Context ctx;
+    ctx.cancel();
+    const auto start = Clock::now();
+    EXPECT_EQ(lookupPTRName(ctx, *Ipv4::parse(t["gateway"].get<std::string>()), 300ms), "");
+    EXPECT_LT(since(start), 20ms);
+}
+
+// Run through silent_dns.sh, whose name server never answers.
+TEST(SilentDNS, TimeoutCancellationAndDeadlineEachEndTheLookup) {
+    REQUIRE_LAB(t);
+    const auto named = *Ipv4::parse(t["gateway"].get<std::string>());
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds cancelAt, deadline, atLeast, atMost;
+    };
+    const Case cases[] = {
+        {"timeout", 10s, 10s, 290ms, 450ms},
+        {"cancelled at 50 ms", 50ms, 10s, 45ms, 150ms},
+        {"context deadline at 100 ms", 10s, 100ms, 95ms, 200ms},
+    };
+    for (const auto& c : cases) {
+        const auto ctx = Context().withTimeout(c.deadline);
+        const auto canceller = cancelAfter(ctx, c.cancelAt);
+        const auto start = Clock::now();
+        EXPECT_EQ(lookupPTRName(ctx, named, 300ms), "") << c.what;
+        const auto elapsed = since(start);
+        EXPECT_GE(elapsed, c.atLeast) << c.what;
+        EXPECT_LE(elapsed, c.atMost) << c.what;
+        ctx.cancel();
+    }
+}
+
+// ------------------------------------------------------------------- mDNS
+
+std::vector<Row> expectedMDNS(const nlohmann::json& t, bool includeLate) {
+    std::vector<Row> rows;
+    for (const auto& h : t["hosts"]) {
+        for (const auto& s : h["mdns"]) {
+            const auto type = s["type"].get<std::string>();
+            if (std::find(mdnsServiceTypes.begin(), mdnsServiceTypes.end(), type) == mdnsServiceTypes.end()) continue;
+            if (!includeLate && s["delay"].get<double>() > 0) continue;
+            std::string info;
+            for (std::size_t i = 0; i < s["txt"].size(); ++i) info += (i > 0 ? "|" : "") + s["txt"][i].get<std::string>();
+            rows.push_back({h["ip"], type, s["fullname"], info});
+        }
+    }
+    return sorted(rows);
+}
+
+std::vector<Row> rows(const std::vector<MDNSHint>& hints) {
+    std::vector<Row> out;
+    for (const auto& h : hints) out.push_back({h.IP, h.ServiceType, h.Name, h.Info});
+    return sorted(out);
+}
+
+TEST(LabMDNS, FindsEveryBrowsedServiceWithItsAddressAndTXTUntilTheTimeout) {
+    REQUIRE_LAB(t);
+    const auto start = Clock::now();
+    const auto hints = BrowseMDNS(Context(), 3s);
+    const auto elapsed = since(start);
+    EXPECT_EQ(rows(hints), expectedMDNS(t, true));
+    EXPECT_GE(elapsed, 3s);
+    EXPECT_LT(elapsed, 3300ms);
+}
+
+TEST(LabMDNS, CancellationEndsTheBrowsePromptlyKeepingWhatCame) {
+    REQUIRE_LAB(t);
+    const Context ctx;
+    const auto canceller = cancelAfter(ctx, 500ms);
+    const auto start = Clock::now();
+    const auto hints = BrowseMDNS(ctx, 3s);
+    const auto elapsed = since(start);
+    EXPECT_EQ(rows(hints), expectedMDNS(t, false));  // the late responder waits 2 s
+    EXPECT_LT(elapsed, 650ms);
+
+    const auto again = Clock::now();
+    EXPECT_TRUE(BrowseMDNS(ctx, 3s).empty());
+    EXPECT_LT(since(again), 20ms);
+}
+
+// ------------------------------------------------------------------- SSDP
+
+// Every device answers each of the two searches once; a NOTIFY sent to the
+// searcher must not count.
+std::vector<Row> expectedSSDP(const nlohmann::json& t) {
+    std::vector<Row> rows;
+    for (const auto& h : t["hosts"]) {
+        const auto& s = h["ssdp"];
+        if (s.is_null()) continue;
+        const Row row{h["ip"], s["server"].is_string() ? s["server"] : "", s["location"], s["st"], s["usn"]};
+        rows.push_back(row);
+        rows.push_back(row);
+    }
+    return sorted(rows);
+}
+
+std::vector<Row> rows(const std::vector<SSDPHint>& hints) {
+    std::vector<Row> out;
+    for (const auto& h : hints) out.push_back({h.IP, h.Server, h.Location, h.SearchTarget, h.USN});
+    return sorted(out);
+}
+
+TEST(LabSSDP, EveryDeviceAnswersBothSearchesAndNotifyGivesNothing) {
+    REQUIRE_LAB(t);
+    const auto start = Clock::now();
+    const auto hints = BrowseSSDP(Context(), 3s);
+    const auto elapsed = since(start);
+    EXPECT_EQ(rows(hints), expectedSSDP(t));
+    EXPECT_GE(elapsed, 3s);
+    EXPECT_LT(elapsed, 3300ms);
+}
+
+TEST(LabSSDP, CancellationDoesNotShortenTheSearchButADeadlineDoes) {
+    REQUIRE_LAB(t);
+    const Context cancelled;
+    const auto canceller = cancelAfter(cancelled, 200ms);
+    auto start = Clock::now();
+    EXPECT_EQ(rows(BrowseSSDP(cancelled, 3s)), expectedSSDP(t));
+    EXPECT_GE(since(start), 3s);
+
+    const auto soon = Context().withTimeout(1s);
+    start = Clock::now();
+    EXPECT_EQ(rows(BrowseSSDP(soon, 3s)), expectedSSDP(t));
+    EXPECT_GE(since(start), 1s);
+    EXPECT_LT(since(start), 1300ms);
+}
+
+}  // namespace
+}  // namespace qv::discover
