@@ -1,0 +1,77 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/quote.h"
+#include "export/header.h"
+#include "export/records.h"
+#include "export/writers.h"
+
+namespace qv::exports {
+namespace {
+
+std::optional<Error> writeAll(std::ostream& out, const std::string& text, const char* what) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) return Error(fmt::format("export: writing {} failed", what));
+    return std::nullopt;
+}
+
+bool isMACText(std::string_view mac) {
+    return std::ranges::all_of(mac, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '-' ||
+               c == '.';
+    });
+}
+
+std::string lowerASCII(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// A Zeek field: one line, no tabs, "-" for empty.
+std::string zeekField(std::string text) {
+    if (text.empty()) return "-";
+    // Line breaks would split the record; the format has no escape for them here.
+    std::ranges::replace_if(text, [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+}  // namespace
+
+std::optional<Error> writeNftables(std::ostream& out, const std::vector<ExportRecord>& records, const ExportMeta& meta) {
+    const auto header = headerLines(meta);
+    std::string text = "#!/usr/sbin/nft -f\n# " + header[0] + "\n# " + header[1] + "\n\n";
+    text += "table bridge quorvalan {\n\tset quorvalan_devices {\n\t\ttype ether_addr\n";
+    if (!records.empty()) {
+        text += "\t\telements = {\n";
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto& record = records[i];
+            if (!isMACText(record.MAC)) return Error("export: not a MAC address: " + quote(record.MAC));
+            text += "\t\t\t" + lowerASCII(record.MAC);
+            if (const auto note = sanitizeNftComment(comment(record)); !note.empty()) {
+                text += " comment \"" + note + "\"";
+            }
+            if (i + 1 < records.size()) text += ',';
+            text += '\n';
+        }
+        text += "\t\t}\n";
+    }
+    text += "\t}\n}\n";
+    return writeAll(out, text, "nftables");
+}
+
+std::optional<Error> writeZeek(std::ostream& out, const std::vector<ExportRecord>& records, const ExportMeta& meta) {
+    const auto header = headerLines(meta);
+    std::string text = "# " + header[0] + "\n# " + header[1] + "\n";
+    text += "#separator \\x09\n#unset_field\t-\n#empty_field\t(empty)\n";
+    text += "#fields\tmac\tvendor\tdevice\tip\tnote\n#types\tstring\tstring\tstring\tstring\tstring\n";
+    for (const auto& r : records) {
+        text += fmt::format("{}\t{}\t{}\t{}\t{}\n", zeekField(r.MAC), zeekField(r.Vendor), zeekField(r.Device),
+                            zeekField(r.IP), zeekField(r.Note));
+    }
+    return writeAll(out, text, "Zeek");
+}
+
+}  // namespace qv::exports

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <streambuf>
+
+#include "export/extract_text.h"
+#include "export/header.h"
+#include "export/records.h"
+#include "export/writers.h"
+#include "rows/row.h"
+
+namespace qv::exports {
+namespace {
+
+using apiclient::Result;
+using rows::Row;
+
+// Golden files are compared byte for byte; QV_UPDATE_GOLDEN=1 rewrites them.
+void expectGolden(const std::string& name, const std::string& actual) {
+    const std::string path = std::string(QV_GOLDEN_DIR) + "/" + name;
+    if (std::getenv("QV_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << actual;
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "missing " << path;
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(actual, expected) << name;
+}
+
+// 2026-12-15 13:04:05 UTC
+const auto kWhen = std::chrono::system_clock::time_point(std::chrono::seconds(1797339845));
+
+// The overview rows behind the golden files: each carries an edge case.
+std::vector<Row> sampleRows() {
+    std::vector<Row> rows;
+    auto add = [&](const discover::Device& d, std::function<void(Result&)> lookup) {
+        rows.push_back(rows::newRow(d));
+        if (lookup) {
+            Result r;
+            lookup(r);
+            rows::applyEnrichment(rows.back(), r);
+        }
+    };
+    add({"10.0.0.2", "aa:bb:cc:00:11:22", "nas", "_smb._tcp"}, [](Result& r) {
+        r.Registered = true;
+        r.Organization = "Acme, Inc.";  // a comma: quoted in CSV
+        r.Device = {"nas", "high"};
+    });
+    add({"10.0.0.3", "02:11:22:33:44:55", "", ""}, [](Result& r) {
+        r.Organization = "Quote \"Q\" Ltd\tTabbed";  // quote and tab
+        r.Randomization.Confidence = "likely";
+        r.Virtualization = {true, "KVM"};
+    });
+    add({"10.0.0.4", "AA:BB:CC:00:11:33", " spaced", ""}, nullptr);  // pending while signed in
+    add({"10.0.0.5", "aa:bb:cc:00:11:44", "me", "This device"}, [](Result& r) {
+        r.LocalVendorDerivation = {true, "Acme", "medium"};
+        r.Virtualization = {true, "VMware"};
+        r.Device = {"computer", "high"};
+    });
+    add({"10.0.0.6", "aa:bb:cc:00:11:55", "", "_ipp._tcp"}, [](Result& r) {
+        r.Registered = true;
+        // The comment passes 120 bytes inside the two-byte "é".
+        r.Organization = std::string(114, 'v') + " Soci\xC3\xA9t\xC3\xA9";
+    });
+    return rows;
+}
+
+std::vector<Row*> pointers(std::vector<Row>& rows) {
+    std::vector<Row*> out;
+    for (auto& r : rows) out.push_back(&r);
+    return out;
+}
+
+std::vector<Result> sampleResults() {
+    std::vector<Result> results(5);
+    auto& registered = results[0];
+    registered.Input = "AA-BB-CC-00-11-22";
+    registered.MAC = "aa:bb:cc:00:11:22";
+    registered.Valid = registered.Registered = true;
+    registered.Organization = "Acme, Inc.";
+    registered.Country = "US";
+    registered.Device = {"smartphone", "high"};
+    registered.Randomization.Confidence = "unlikely";
+
+    auto& failed = results[1];
+    failed.Input = "zz:zz";
+    failed.Error = "invalid MAC address";
+
+    auto& derived = results[2];
+    derived.Input = "02:00:00:aa:bb:cc";
+    derived.Valid = true;
+    derived.Country = "  ";
+    derived.LocalVendorDerivation = {true, "Acme", "low"};
+    derived.Randomization.Confidence = "likely";
+    derived.Virtualization = {true, " "};
+    derived.SpecialUse = {true, "VRRP", std::nullopt};
+
+    auto& privateVendor = results[3];
+    privateVendor.MAC = "02:00:5e:00:01:01";  // no input echoed
+    privateVendor.Valid = privateVendor.Registered = true;
+    privateVendor.Country = "DE";
+    privateVendor.Device = {"printer", ""};
+    privateVendor.SpecialUse = {true, std::nullopt, std::nullopt};
+
+    auto& invalid = results[4];
+    invalid.Input = "\\.";
+    return results;
+}
+
+class Export : public ::testing::Test {
+protected:
+    // Header times are local: pin the zone so the files are the same everywhere.
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    const ExportMeta meta{kWhen, 5, 7, "Randomized MACs"};
+};
+
+TEST_F(Export, OverviewFilesMatchTheirGoldenCopies) {
+    auto rows = sampleRows();
+    const auto visible = pointers(rows);
+    std::ostringstream csv, json, nft, zeek;
+
+    EXPECT_FALSE(writeCSV(csv, visible, true));
+    EXPECT_FALSE(writeJSON(json, visible));
+    EXPECT_FALSE(writeNftables(nft, rowRecords(visible, true), meta));
+    EXPECT_FALSE(writeZeek(zeek, rowRecords(visible, true), meta));
+
+    expectGolden("overview.csv", csv.str());
+    expectGolden("overview.json", json.str());
+    expectGolden("overview.nft", nft.str());
+    expectGolden("overview.zeek", zeek.str());
+}
+
+TEST_F(Export, ExtractFilesMatchTheirGoldenCopies) {
+    const auto results = sampleResults();
+    std::ostringstream csv, json, nft, zeek;
+
+    EXPECT_FALSE(writeExtractCSV(csv, results));
+    EXPECT_FALSE(writeExtractJSON(json, results));
+    EXPECT_FALSE(writeNftables(nft, extractRecords({results[0], results[3]}), {kWhen, 2, 2, ""}));
+    EXPECT_FALSE(writeZeek(zeek, extractRecords(results), {kWhen, 5, 5, ""}));
+
+    expectGolden("extract.csv", csv.str());
+    expectGolden("extract.json", json.str());
+    expectGolden("extract.nft", nft.str());
+    expectGolden("extract.zeek", zeek.str());
+}
+
+TEST_F(Export, NftablesEdgeCases) {
+    std::ostringstream none, one;
+    EXPECT_FALSE(writeNftables(none, {}, {kWhen, 0, 0, ""}));
+    EXPECT_EQ(none.str(),
+              "#!/usr/sbin/nft -f\n# quorvalan export - 2026-12-15 13:04:05\n# 0 of 0 rows\n\n"
+              "table bridge quorvalan {\n\tset quorvalan_devices {\n\t\ttype ether_addr\n\t}\n}\n");
+
+    EXPECT_FALSE(writeNftables(one, {{"AA:BB:CC:00:11:22", "", "", "", ""}}, {kWhen, 1, 1, ""}));
+    EXPECT_NE(one.str().find("\t\telements = {\n\t\t\taa:bb:cc:00:11:22\n\t\t}\n"), std::string::npos) << one.str();
+
+    // Loaded by root: a "MAC" that could carry nft syntax is refused, nothing written.
+    std::ostringstream refused;
+    auto err = writeNftables(refused, {{"aa:bb }\n} table ip x {", "", "", "", ""}}, meta);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message(), "export: not a MAC address: \"aa:bb }\\n} table ip x {\"");
+    EXPECT_EQ(refused.str(), "");
+}
+
+TEST_F(Export, ZeekKeepsOneRecordPerLine) {
+    std::ostringstream zeek;
+    EXPECT_FALSE(writeZeek(zeek, {{"AA:BB:CC:00:11:22", "Line\nbreak\r\nvendor", "", "", ""}}, {kWhen, 1, 1, ""}));
+    EXPECT_TRUE(zeek.str().ends_with("\nAA:BB:CC:00:11:22\tLine break  vendor\t-\t-\t-\n")) << zeek.str();
+}
+
+TEST(ExportText, CommentAndItsSanitising) {
+    EXPECT_EQ(comment({"m", "Acme", "", "10.0.0.1", "note"}), "Acme / 10.0.0.1 / note");
+    EXPECT_EQ(comment({"m", "", "", "", ""}), "");
+    EXPECT_EQ(sanitizeNftComment("  say \"hi\"\nthere \t"), "say 'hi' there");
+    const std::string cut = sanitizeNftComment(std::string(119, 'x') + "\xC3\xA9" + "tail");
+    EXPECT_EQ(cut.size(), 120u);
+    EXPECT_EQ(cut.back(), '\xC3');  // bytes, not characters
+}
+
+TEST(ExportText, HeaderLinesAndFileName) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(headerLines({kWhen, 3, 5, ""}), (std::array<std::string, 2>{"quorvalan export - 2026-12-15 13:04:05", "3 of 5 rows"}));
+    EXPECT_EQ(headerLines({kWhen, 3, 5, "Randomized MACs"})[1], "3 of 5 rows (filter: Randomized MACs)");
+    EXPECT_EQ(defaultExportName("nft", kWhen), "quorvalan-scan-2026-12-15-130405.nft");
+    setenv("TZ", "CET-1", 1);
+    tzset();
+    EXPECT_EQ(defaultExportName("csv", kWhen), "quorvalan-scan-2026-12-15-140405.csv");
+}
+
+TEST(ExportText, ExtractTexts) {
+    const auto results = sampleResults();
+    using Columns = std::array<std::string, 5>;
+    EXPECT_EQ(extractResultColumns(results[0]),
+              (Columns{"AA-BB-CC-00-11-22", "Acme, Inc.", "US", "smartphone (high)", "Registered"}));
+    EXPECT_EQ(extractResultColumns(results[1]), (Columns{"zz:zz", "invalid MAC address", "Unknown", "Unknown", "Error"}));
+    EXPECT_EQ(extractResultColumns(results[2]),
+              (Columns{"02:00:00:aa:bb:cc", "Unregistered (Acme - possible)", "Unknown", "Unknown", "Unregistered"}));
+    EXPECT_EQ(extractResultColumns(results[3]),
+              (Columns{"02:00:5e:00:01:01", "Private or unnamed vendor", "DE", "printer", "Registered"}));
+    EXPECT_EQ(extractResultColumns(results[4]), (Columns{"\\.", "Unregistered", "Unknown", "Unknown", "Invalid"}));
+
+    EXPECT_EQ(extractVirtualization(results[0]), "Not detected");
+    EXPECT_EQ(extractVirtualization(results[2]), "Detected");  // a blank platform
+    EXPECT_EQ(extractSpecialUse(results[2]), "VRRP");
+    EXPECT_EQ(extractSpecialUse(results[3]), "Detected");
+    EXPECT_EQ(valueOr(std::string(" x "), "-"), " x ");
+    EXPECT_EQ(valueOr(std::string("\xC2\xA0"), "-"), "-");
+    EXPECT_EQ(valueOr(std::nullopt, "-"), "-");
+
+    EXPECT_TRUE(extractResultMatchesQuery("acme, inc", results[0]));
+    EXPECT_TRUE(extractResultMatchesQuery("unknown", results[1]));
+    EXPECT_TRUE(extractResultMatchesQuery("aa-bb", results[0]));
+    EXPECT_FALSE(extractResultMatchesQuery("likely", results[2]));  // randomization is no column
+}
+
+// Accepts `room` bytes, then fails every write.
+class FullDisk : public std::streambuf {
+public:
+    explicit FullDisk(std::size_t room) : room_(room) {}
+    std::string written;
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        const auto take = std::min<std::size_t>(room_ - written.size(), static_cast<std::size_t>(n));
+        written.append(s, take);
+        return static_cast<std::streamsize>(take);
+    }
+    int_type overflow(int_type) override { return traits_type::eof(); }
+
+private:
+    std::size_t room_;
+};
+
+TEST_F(Export, WriteErrorsAreReportedAndCSVStopsAtTheFirst) {
+    auto rows = sampleRows();
+    const auto visible = pointers(rows);
+    FullDisk disk(60);
+    std::ostream out(&disk);
+
+    auto err = writeCSV(out, visible, true);
+
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message(), "export: writing CSV failed");
+    EXPECT_EQ(disk.written.substr(0, 49), "IP Address,Name,MAC Address,Vendor,Device,Signal\n");
+    EXPECT_LE(disk.written.size(), 60u);
+
+    for (auto write : {+[](std::ostream& o, const std::vector<ExportRecord>& r, const ExportMeta& m) { return writeNftables(o, r, m); },
+                       +[](std::ostream& o, const std::vector<ExportRecord>& r, const ExportMeta& m) { return writeZeek(o, r, m); }}) {
+        FullDisk tiny(10);
+        std::ostream o(&tiny);
+        EXPECT_TRUE(write(o, rowRecords(visible, true), meta));
+    }
+    FullDisk tiny(10);
+    std::ostream o(&tiny);
+    EXPECT_TRUE(writeJSON(o, visible));
+}
+
+}  // namespace
+}  // namespace qv::exports
