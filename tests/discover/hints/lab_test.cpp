@@ -43,7 +43,7 @@ std::chrono::milliseconds since(Clock::time_point start) {
 // Cancels `ctx` after `delay` on a thread of its own.
 std::jthread cancelAfter(const Context& ctx, std::chrono::milliseconds delay) {
     return std::jthread([ctx, delay] {
-        std::this_thread::sleep_for(delay);
+        ctx.waitFor(delay);  // returns early when the test ends the context itself
         ctx.cancel();
     });
 }
@@ -131,6 +131,7 @@ std::vector<Row> expectedMDNS(const nlohmann::json& t, bool includeLate) {
             rows.push_back({h["ip"], type, s["fullname"], info});
         }
     }
+    EXPECT_FALSE(rows.empty()) << "the lab serves no browsed type";
     return sorted(rows);
 }
 
@@ -178,6 +179,7 @@ std::vector<Row> expectedSSDP(const nlohmann::json& t) {
         rows.push_back(row);
         rows.push_back(row);
     }
+    EXPECT_FALSE(rows.empty()) << "the lab has no SSDP device";
     return sorted(rows);
 }
 
