@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "community/report.h"
+#include "community/send_log.h"
+#include "http/client.h"
+
+namespace qv::community {
+
+// The deadline of one submission, and the transport's bound on its request.
+inline constexpr std::chrono::seconds communityReportTimeout{15};
+inline constexpr std::chrono::seconds requestTimeout{10};
+// The most bytes of an unexpected answer's body that its error quotes.
+inline constexpr std::size_t maxErrorBodyBytes = 4096;
+
+// Posts signals to the service, anonymously: no API key is sent.
+struct Client {
+    std::string BaseURL;  // without a trailing "/"
+    http::Client HTTPClient;
+
+    // POST /v1/community/device-signals with {"signals": [...]} in the given
+    // order; 200 and 202 are success. An empty list sends nothing. Blocks.
+    std::expected<void, Error> Submit(const Context& ctx, const std::vector<Report>& reports) const;
+};
+
+// `baseURL`, or the service's API address when empty, with a 10 s transport bound.
+Client NewClient(std::string_view baseURL);
+
+// Receives one complete diagnostic line.
+using LogWriter = std::function<void(std::string_view line)>;
+
+// The background part of a report: submits `due` within
+// communityReportTimeout and marks it sent on success. A failure marks
+// nothing and writes "<local date and time> community: report failed: <error>"
+// to `log` (standard error unless given).
+void SubmitAndMark(const Context& ctx, const Client& client, Store& store, const std::vector<Report>& due,
+                   const LogWriter& log = {});
+
+}  // namespace qv::community
