@@ -32,7 +32,7 @@ MDNSCollector::MDNSCollector(std::span<const std::string_view> serviceTypes) {
     }
 }
 
-const Ipv4* MDNSCollector::addressOf(const Instance& instance) const {
+const Ipv4* MDNSCollector::ipv4Of(const Instance& instance) const {
     const auto host = hostOf_.find(lower(instance.name));
     if (host == hostOf_.end()) return nullptr;
     const auto address = addressOf_.find(host->second);
@@ -58,7 +58,7 @@ void MDNSCollector::add(std::span<const MDNSRecord> records) {
     }
     std::vector<Instance> waiting;
     for (auto& instance : pending_) {
-        const Ipv4* address = addressOf(instance);
+        const Ipv4* address = ipv4Of(instance);
         const auto strings = stringsOf_.find(lower(instance.name));
         if (address == nullptr || strings == stringsOf_.end()) {
             waiting.push_back(std::move(instance));
@@ -71,7 +71,7 @@ void MDNSCollector::add(std::span<const MDNSRecord> records) {
 
 std::vector<MDNSHint> MDNSCollector::finish() && {
     for (const auto& instance : pending_) {
-        if (const Ipv4* address = addressOf(instance)) {
+        if (const Ipv4* address = ipv4Of(instance)) {
             hints_.push_back({address->toString(), types_[instance.type], instance.name, {}});
         }
     }

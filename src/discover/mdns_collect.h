@@ -40,7 +40,7 @@ private:
         std::string name;
     };
 
-    const Ipv4* addressOf(const Instance& instance) const;
+    const Ipv4* ipv4Of(const Instance& instance) const;
 
     std::vector<std::string> types_;     // as given
     std::vector<std::string> typeKeys_;  // lower-case "<type>.local"

@@ -1,7 +1,9 @@
-#include <cstddef>
-#include <string>
-
 #include "discover/ssdp.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace qv::discover {
 

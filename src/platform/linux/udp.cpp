@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+
 #include "platform/linux/fd.h"
 #include "platform/socket_wait.h"
 

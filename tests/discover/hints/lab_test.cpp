@@ -214,5 +214,25 @@ TEST(LabSSDP, CancellationDoesNotShortenTheSearchButADeadlineDoes) {
     EXPECT_LT(since(start), 1300ms);
 }
 
+// ------------------------------------------------------------- unplugged
+
+// Run in a network namespace of its own without links (unshare --net).
+TEST(Unplugged, BrowsesEndEmptyAtTheirTimeoutAndLookupsFailFast) {
+    REQUIRE_LAB(t);
+    auto start = Clock::now();
+    EXPECT_TRUE(BrowseMDNS(Context(), 500ms).empty());
+    EXPECT_GE(since(start), 500ms);
+    EXPECT_LT(since(start), 700ms);
+
+    start = Clock::now();
+    EXPECT_TRUE(BrowseSSDP(Context(), 500ms).empty());
+    EXPECT_GE(since(start), 500ms);
+    EXPECT_LT(since(start), 700ms);
+
+    start = Clock::now();
+    EXPECT_EQ(lookupPTRName(Context(), *Ipv4::parse(t["gateway"].get<std::string>()), 300ms), "");
+    EXPECT_LT(since(start), 450ms);
+}
+
 }  // namespace
 }  // namespace qv::discover
