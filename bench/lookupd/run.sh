@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Load figures for quorvalan-lookupd on loopback with wrk: single lookups,
+# batches of 100, and 200 concurrent connections; RSS before and after.
+# Usage: run.sh BINARY   (env: SHORT=seconds per phase, LONG=seconds of the
+# 200-connection phase, THREADS=server threads, DATA=registry folder)
+set -euo pipefail
+bin=$1
+short=${SHORT:-10}
+long=${LONG:-30}
+threads=${THREADS:-64}
+data=${DATA:-/usr/share/ieee-data}
+here=$(cd "$(dirname "$0")" && pwd)
+command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"; }
+trap cleanup EXIT
+echo bench-key >"$tmp/keys"
+
+"$bin" --listen 127.0.0.1:0 --keys "$tmp/keys" --data "$data" --db "$tmp/signals.db" \
+    --rate-limit 0 --threads "$threads" 2>"$tmp/server.log" &
+pid=$!
+port=
+for _ in $(seq 100); do
+    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$tmp/server.log")
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+[ -n "$port" ] || { echo "server did not start:" >&2; cat "$tmp/server.log" >&2; exit 1; }
+url=http://127.0.0.1:$port
+rss() { awk '/VmRSS/ {print $2 " kB"}' "/proc/$pid/status"; }
+
+head -1 "$tmp/server.log"
+echo "server threads: $threads; RSS after start: $(rss)"
+
+phase() {  # phase NAME WRK_ARGS...
+    local name=$1
+    shift
+    wrk --latency "$@" >"$tmp/wrk.out"
+    local rps p99 errors non2xx
+    rps=$(awk '/Requests\/sec/ {print $2}' "$tmp/wrk.out")
+    p99=$(awk '$1 == "99%" {print $2}' "$tmp/wrk.out")
+    errors=$(awk '/Socket errors/ {print}' "$tmp/wrk.out")
+    non2xx=$(awk '/Non-2xx/ {print $NF}' "$tmp/wrk.out")
+    printf '%-34s %10s req/s  p99 %-9s non-2xx %-6s %s\n' "$name" "$rps" "$p99" "${non2xx:-0}" "${errors:-socket errors: none}"
+}
+
+phase "single lookups, 32 connections" -t2 -c32 -d"${short}s" -s "$here/lookup.lua" "$url"
+phase "batch of 100, 8 connections" -t2 -c8 -d"${short}s" -s "$here/batch.lua" "$url"
+phase "single lookups, 200 connections" -t2 -c200 -d"${long}s" --timeout 5s -s "$here/lookup.lua" "$url"
+echo "RSS after load: $(rss)"
+phase "single lookups, 200 connections" -t2 -c200 -d"${short}s" --timeout 5s -s "$here/lookup.lua" "$url"
+echo "RSS after a further run: $(rss)"
+echo "request log lines: $(wc -l <"$tmp/server.log")"

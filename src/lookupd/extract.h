@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace qv::lookupd {
+
+// The MAC addresses written in free text (ARP tables, DHCP leases, logs):
+// six two-digit hex groups joined by ":" or "-", or three four-digit groups
+// joined by ".". A group run that continues with the same separator on either
+// side (a DHCP client id, an IPv6 address) is not a MAC address. Each address
+// appears once, as first written, in order of first appearance; the views
+// point into `text`.
+std::vector<std::string_view> extractMacs(std::string_view text);
+
+}  // namespace qv::lookupd

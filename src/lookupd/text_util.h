@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::lookupd {
+
+// `text` without leading and trailing ASCII white space.
+std::string_view trimSpace(std::string_view text);
+
+// The lines of `text`, split at "\n" with a trailing "\r" removed.
+std::vector<std::string_view> splitLines(std::string_view text);
+
+// The ASCII letter and digit runs of `text`, in lower case ("TP-LINK Co." ->
+// {"tp", "link", "co"}); every other byte separates.
+std::vector<std::string> lowerWords(std::string_view text);
+
+}  // namespace qv::lookupd

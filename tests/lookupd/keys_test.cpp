@@ -1,0 +1,51 @@
+#include "lookupd/keys.h"
+
+#include <gtest/gtest.h>
+
+#include "lookupd/rate_limiter.h"
+
+namespace qv::lookupd {
+namespace {
+
+TEST(Keys, FileFormatAndMatching) {
+    const auto ring = KeyRing::parse("# team keys\r\n  alpha-key-1  \n\n#beta\nbeta-key-2\n");
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->size(), 2u);
+    EXPECT_EQ(*ring->find("alpha-key-1"), "alpha-key-1");
+    EXPECT_EQ(*ring->find("beta-key-2"), "beta-key-2");
+    for (const char* wrong : {"", "alpha-key-", "alpha-key-12", "ALPHA-KEY-1", "#beta", "beta"}) {
+        EXPECT_FALSE(ring->find(wrong)) << wrong;
+    }
+    EXPECT_FALSE(KeyRing::parse("# only a comment\n\n"));
+    EXPECT_FALSE(KeyRing::load("/nonexistent/keys"));
+}
+
+TEST(Keys, BearerToken) {
+    EXPECT_EQ(bearerToken("Bearer abc"), "abc");
+    EXPECT_EQ(bearerToken("bearer abc "), "abc");
+    EXPECT_EQ(bearerToken("Bearer "), "");
+    EXPECT_EQ(bearerToken("Basic abc"), "");
+    EXPECT_EQ(bearerToken("abc"), "");
+    EXPECT_EQ(bearerToken(""), "");
+}
+
+TEST(RateLimiter, BurstThenRefillPerKey) {
+    RateLimiter limiter(2);
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    EXPECT_TRUE(limiter.allow("a", t0));
+    EXPECT_TRUE(limiter.allow("a", t0));
+    EXPECT_FALSE(limiter.allow("a", t0));
+    EXPECT_TRUE(limiter.allow("b", t0));  // buckets are per key
+    EXPECT_TRUE(limiter.allow("a", t0 + std::chrono::milliseconds(500)));
+    EXPECT_FALSE(limiter.allow("a", t0 + std::chrono::milliseconds(500)));
+    // A long pause refills to the burst size, no further.
+    EXPECT_TRUE(limiter.allow("a", t0 + std::chrono::hours(1)));
+    EXPECT_TRUE(limiter.allow("a", t0 + std::chrono::hours(1)));
+    EXPECT_FALSE(limiter.allow("a", t0 + std::chrono::hours(1)));
+
+    RateLimiter unlimited(0);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(unlimited.allow("a", t0));
+}
+
+}  // namespace
+}  // namespace qv::lookupd

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The executable as a process: --help, and exit code 2 with a clear message for
+# a bad command line or a missing or unreadable file. Nothing here listens.
+set -u
+bin=$1
+ieee=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+printf 'k1\n' >"$tmp/keys"
+
+expect() {  # expect EXIT_CODE STDERR_SUBSTRING ARGS...
+    local want_code=$1 want_err=$2
+    shift 2
+    "$bin" "$@" >"$tmp/out" 2>"$tmp/err"
+    local code=$?
+    if [ "$code" != "$want_code" ] || ! grep -qF -- "$want_err" "$tmp/err"; then
+        echo "FAIL $*: exit $code, stderr [$(cat "$tmp/err")]"
+        failures=$((failures + 1))
+    fi
+}
+
+"$bin" --help >"$tmp/out" 2>&1 || { echo "FAIL --help exit"; failures=$((failures + 1)); }
+grep -q -- '--latest-version' "$tmp/out" || { echo "FAIL --help text"; failures=$((failures + 1)); }
+
+expect 2 '--keys FILE is required' --data "$ieee"
+expect 2 'unknown flag "--frobnicate"' --keys "$tmp/keys" --frobnicate 1
+expect 2 'cannot read key file' --keys "$tmp/missing" --data "$ieee"
+expect 2 'cannot open "'"$tmp"'/nodata/oui.txt"' --keys "$tmp/keys" --data "$tmp/nodata"
+expect 2 'cannot open signal database' --keys "$tmp/keys" --data "$ieee" --db "$tmp/no/such/dir/s.db"
+if [ "$(id -u)" -ne 0 ]; then  # root reads files whatever their mode
+    printf 'k\n' >"$tmp/locked" && chmod 000 "$tmp/locked"
+    expect 2 'cannot read key file' --keys "$tmp/locked" --data "$ieee"
+fi
+exit $((failures > 0))
