@@ -55,31 +55,39 @@ std::expected<std::string, Error> APIKeyHolder::load(std::uint64_t generation) {
     }
     // Only a store that answered takes the key over; the clear copy goes only
     // once the store holds it, so that a failure never loses the key.
-    if (stored && writeLock_.try_lock_for(timing_.writeLimit)) {
-        std::lock_guard writing(writeLock_, std::adopt_lock);
-        const bool superseded = [&] {
-            std::lock_guard guard(lock_);
-            return generation != generation_;
-        }();
-        if (!superseded && entry_->write(life_.withTimeout(timing_.writeLimit), legacy))
-            (void)prefs_->Remove(legacyAPIKeyKey);
+    if (stored && takeWriteTurn(generation)) {
+        if (entry_->write(life_.withTimeout(timing_.writeLimit), legacy)) (void)prefs_->Remove(legacyAPIKeyKey);
+        endWriteTurn();
     }
     return legacy;
 }
 
+bool APIKeyHolder::takeWriteTurn(std::optional<std::uint64_t> generation) {
+    std::unique_lock guard(lock_);
+    if (!writeDone_.wait_for(guard, timing_.writeLimit, [this] { return !writing_; })) return false;
+    if (generation && *generation != generation_) return false;
+    writing_ = true;
+    return true;
+}
+
+void APIKeyHolder::endWriteTurn() {
+    std::lock_guard guard(lock_);
+    writing_ = false;
+    writeDone_.notify_all();
+}
+
 std::expected<void, Error> APIKeyHolder::Set(std::string_view key) {
-    std::unique_lock writing(writeLock_, timing_.writeLimit);
-    if (!writing) return std::unexpected(Error("settings: the credential store is busy; try again"));
+    if (!takeWriteTurn()) return std::unexpected(Error("settings: the credential store is busy; try again"));
     const Context ctx = life_.withTimeout(timing_.writeLimit);
     auto stored = key.empty() ? entry_->erase(ctx) : entry_->write(ctx, key);
-    if (!stored) return std::unexpected(Error::wrap("settings: cannot store the API key", stored.error()));
-    {
+    if (stored) {
         std::lock_guard guard(lock_);
         key_ = std::string(key);
         ++generation_;
     }
-    if (auto removed = prefs_->Remove(legacyAPIKeyKey); !removed) return removed;
-    return {};
+    endWriteTurn();
+    if (!stored) return std::unexpected(Error::wrap("settings: cannot store the API key", stored.error()));
+    return prefs_->Remove(legacyAPIKeyKey);
 }
 
 }  // namespace qv::settings

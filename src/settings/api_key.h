@@ -47,12 +47,17 @@ public:
     // in the preferences moves to the credential store on the first read.
     std::string Get();
     // Stores `key` (deletes the entry when empty) and removes the legacy copy,
-    // waiting at most `writeLimit`. On failure nothing changes.
+    // waiting at most twice `writeLimit`. When the store fails nothing changes.
     std::expected<void, Error> Set(std::string_view key);
 
 private:
     void startReadLocked();
     std::expected<std::string, Error> load(std::uint64_t generation);
+    // One write to the credential store at a time, so that a migration never
+    // writes the old key over one that Set stores. False when the turn did not
+    // come within writeLimit, or, with `generation`, when Set stored a key since.
+    bool takeWriteTurn(std::optional<std::uint64_t> generation = std::nullopt);
+    void endWriteTurn();
 
     const std::shared_ptr<Preferences> prefs_;
     const std::shared_ptr<platform::CredentialEntry> entry_;
@@ -67,9 +72,8 @@ private:
     std::chrono::steady_clock::time_point readDeadline_;
     std::optional<std::chrono::steady_clock::time_point> lastFailure_;
     std::thread reader_;
-
-    // Keeps a migration from writing the old key over one that Set stores.
-    std::timed_mutex writeLock_;
+    bool writing_ = false;
+    std::condition_variable writeDone_;
 };
 
 }  // namespace qv::settings

@@ -138,20 +138,23 @@ TEST(Preferences, WriterKilledMidWriteLeavesAReadableFile) {
     const auto file = dir.path() / "p.json";
     const std::string bulk(64 * 1024, 'x');
     for (int round = 0; round < 8; ++round) {
-        int started[2];
-        ASSERT_EQ(pipe(started), 0);
+        int firstWrite[2];
+        ASSERT_EQ(pipe(firstWrite), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             auto prefs = Preferences::Open(file);
-            (void)!write(started[1], "s", 1);
-            for (int i = 0; prefs && i < 2000; ++i) (void)(*prefs)->SetText("bulk", bulk + std::to_string(i));
+            for (int i = 0; prefs && i < 2000; ++i) {
+                const bool written = (*prefs)->SetText("bulk", bulk + std::to_string(i)).has_value();
+                if (written && i == 0) (void)!write(firstWrite[1], "s", 1);
+            }
             _exit(0);
         }
-        close(started[1]);
-        pollfd ready{started[0], POLLIN, 0};
+        close(firstWrite[1]);
+        pollfd ready{firstWrite[0], POLLIN, 0};
+        // Kills land at varied points of later writes, once one has completed.
         EXPECT_EQ(poll(&ready, 1, 10000), 1);
-        close(started[0]);
+        close(firstWrite[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + round * 15));
         kill(child, SIGKILL);
         int status = 0;
@@ -159,12 +162,9 @@ TEST(Preferences, WriterKilledMidWriteLeavesAReadableFile) {
 
         auto prefs = open(file);
         ASSERT_TRUE(prefs);
-        if (prefs->Has("bulk")) {
-            EXPECT_TRUE(prefs->Text("bulk").starts_with(bulk)) << "round " << round;
-        }
+        EXPECT_TRUE(prefs->Text("bulk").starts_with(bulk)) << "round " << round;
         EXPECT_TRUE(damagedCopies(dir.path()).empty()) << "round " << round;
     }
-    EXPECT_TRUE(open(file)->Has("bulk")) << "no round got to write";
 }
 
 }  // namespace
