@@ -56,12 +56,10 @@ def ip_key(h):
 
 
 def cmd_plan(data):
-    # tag ip mac ttl answers_ping role has_responder
+    # tag ip mac ttl answers_ping role
     for h in data["hosts"]:
-        serves = bool(h.get("mdns") or h.get("ssdp"))
         print("\t".join([h["tag"], h["ip"], h["mac"], str(h.get("ttl", 64)),
-                         "1" if h.get("ping", True) else "0",
-                         h.get("role", "host"), "1" if serves else "0"]))
+                         "1" if h.get("ping", True) else "0", h.get("role", "host")]))
 
 
 def cmd_globals(data):

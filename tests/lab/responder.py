@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""mDNS and SSDP responder for one lab host.
+"""mDNS and SSDP responders for every lab host that hosts.json gives services.
 
-Runs inside the host's network namespace, serves what hosts.json lists for
-the host's address and touches the ready file once every socket is bound and
-every service is registered. It serves until killed or until its lifetime
-cap passes, so a lab that is never taken down does not keep it forever.
+One process serves them all: for each host it enters the host's network
+namespace, makes that host's sockets there (bound to the host's address for
+sending) and returns, so the sockets live in the host's namespace while the
+interpreter starts only once. It touches the ready file once every socket is
+bound and every service registered, and serves until killed or until its
+lifetime cap passes, so a lab that is never taken down does not keep it.
 """
 
 import argparse
@@ -18,6 +20,8 @@ import time
 
 import zeroconf
 from zeroconf import const
+
+import labns
 
 MDNS_GROUP = "224.0.0.251"
 MDNS_PORT = 5353
@@ -195,45 +199,48 @@ def start_zeroconf(host, services):
     return zc
 
 
-def run_thread(fn):
+def run_thread(fn, host):
     def guarded():
         try:
             fn()
         except Exception as e:  # a dead server must not look healthy
-            print(f"responder: {fn.__qualname__}: {e}", file=sys.stderr, flush=True)
+            print(f"responder: {host['ip']}: {fn.__qualname__}: {e}", file=sys.stderr, flush=True)
             os._exit(1)
     t = threading.Thread(target=guarded, daemon=True)
     t.start()
 
 
+def serve_host(host, keep):
+    services = host.get("mdns", [])
+    late = [s for s in services if s.get("delay")]
+    prompt = [s for s in services if not s.get("delay")]
+    if prompt:
+        keep.append(start_zeroconf(host, prompt))
+    for svc in late:
+        r = LateMDNSResponder(host, svc)
+        run_thread(r.serve, host)
+    if host.get("ssdp"):
+        r = SSDPResponder(host)
+        run_thread(r.serve, host)
+        if host["ssdp"].get("notify"):
+            run_thread(r.announce_loop, host)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--hosts", required=True)
-    ap.add_argument("--ip", required=True)
+    ap.add_argument("--prefix", required=True)
     ap.add_argument("--ready", required=True)
     ap.add_argument("--lifetime", type=float, default=4 * 3600)
     args = ap.parse_args()
 
     with open(args.hosts) as f:
-        host = next(h for h in json.load(f)["hosts"] if h["ip"] == args.ip)
-
-    services = host.get("mdns", [])
-    late = [s for s in services if s.get("delay")]
-    prompt = [s for s in services if not s.get("delay")]
-    if late and prompt:
-        sys.exit("responder: a host is either late or prompt, not both (they would share port 5353)")
-
+        hosts = json.load(f)["hosts"]
     keep = []
-    if prompt:
-        keep.append(start_zeroconf(host, prompt))
-    for svc in late:
-        r = LateMDNSResponder(host, svc)
-        run_thread(r.serve)
-    if host.get("ssdp"):
-        r = SSDPResponder(host)
-        run_thread(r.serve)
-        if host["ssdp"].get("notify"):
-            run_thread(r.announce_loop)
+    for host in hosts:
+        if host.get("mdns") or host.get("ssdp"):
+            with labns.inside(args.prefix + host["tag"]):
+                serve_host(host, keep)
 
     with open(args.ready, "w") as f:
         f.write(f"{os.getpid()}\n")
