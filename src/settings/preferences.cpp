@@ -22,8 +22,11 @@ namespace {
 // that no later damage overwrites, so that whatever it held can be recovered.
 std::expected<void, Error> setAside(const std::filesystem::path& file) {
     const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+    // The UTC time without "-" and ":", which some file systems refuse.
+    std::string stamp = formatRFC3339(now, std::chrono::seconds(0));
+    std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
     auto aside = file;
-    aside += ".damaged-" + formatRFC3339(now, std::chrono::seconds(0));
+    aside += ".damaged-" + stamp;
     std::error_code ec;
     std::filesystem::rename(file, aside, ec);
     if (ec)

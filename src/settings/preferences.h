@@ -23,7 +23,7 @@ namespace qv::settings {
 class Preferences {
 public:
     // Reads `file` (absent means empty). A file that does not hold a JSON
-    // object is moved aside to "<file>.damaged-<UTC time>" and the store
+    // object is moved aside to "<file>.damaged-<UTC time>" beside it and the store
     // starts empty; only a file that cannot be read at all is an error.
     static std::expected<std::shared_ptr<Preferences>, Error> Open(std::filesystem::path file);
 

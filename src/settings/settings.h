@@ -53,8 +53,6 @@ public:
     bool CommunityReportingEnabled() const;
     std::expected<void, Error> SetCommunityReportingEnabled(bool enabled);
 
-    const std::shared_ptr<Preferences>& Prefs() const { return prefs_; }
-
 private:
     std::shared_ptr<Preferences> prefs_;
     APIKeyHolder apiKey_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -129,6 +130,26 @@ TEST(Preferences, UnreadableFileIsAnErrorAndFailedWritesChangeNothing) {
     EXPECT_TRUE(written.error().message().starts_with("settings: cannot save the preferences: "))
         << written.error().message();
     EXPECT_FALSE(prefs->Has("k"));
+}
+
+TEST(Preferences, DefaultFileIsInTheUserConfigurationFolder) {
+    const std::string savedConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", "/home/someone", 1);
+    const struct {
+        const char* xdgConfigHome;
+        const char* expected;
+    } cases[] = {
+        {"/cfg", "/cfg/com.quorvalan.scanner/preferences.json"},
+        {"relative/cfg", "/home/someone/.config/com.quorvalan.scanner/preferences.json"},
+        {"", "/home/someone/.config/com.quorvalan.scanner/preferences.json"},
+    };
+    for (const auto& c : cases) {
+        setenv("XDG_CONFIG_HOME", c.xdgConfigHome, 1);
+        EXPECT_EQ(Preferences::DefaultFile("com.quorvalan.scanner").value(), c.expected) << c.xdgConfigHome;
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 }
 
 // A writer killed at any moment leaves a file that reads: the old or the new
