@@ -108,20 +108,23 @@ bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, co
             socket->send(hosts[next], echoRequest(id, static_cast<std::uint16_t>(next)));
             inFlight.push_back({next, Clock::now() + pingTimeout});
         }
-        const auto now = Clock::now();
-        while (!inFlight.empty() && (!waiting[inFlight.front().index] || inFlight.front().deadline <= now)) {
-            if (waiting[inFlight.front().index]) finish(inFlight.front().index);
-            inFlight.pop_front();
-        }
-        if (outstanding == 0 && next == hosts.size()) break;
-        if (inFlight.empty()) continue;
+        // Drop answered probes so the front is the next one to time out.
+        while (!inFlight.empty() && !waiting[inFlight.front().index]) inFlight.pop_front();
+        if (inFlight.empty()) break;
 
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(inFlight.front().deadline - now);
-        for (const auto& packet : socket->receive(wait)) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(inFlight.front().deadline - Clock::now());
+        // Replies are taken before time-outs, so one that is already in when
+        // this thread gets to run counts even if the thread was held up.
+        for (const auto& packet : socket->receive(std::max(wait, std::chrono::milliseconds(0)))) {
             const auto sequence = echoReplySequence(packet.message, id);
             if (!sequence || *sequence >= hosts.size() || !waiting[*sequence]) continue;
             names.push(hosts[*sequence], packet.ttl);
             finish(*sequence);
+        }
+        const auto now = Clock::now();
+        while (!inFlight.empty() && inFlight.front().deadline <= now) {
+            if (waiting[inFlight.front().index]) finish(inFlight.front().index);
+            inFlight.pop_front();
         }
     }
 

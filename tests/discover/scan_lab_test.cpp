@@ -3,6 +3,7 @@
 // names from the lab's DNS server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -89,27 +90,42 @@ TEST(ScanLab, DetectsTheLabSubnet) {
     EXPECT_EQ(deviceForLocalSubnet(*subnet)->MAC, lab().scannerMAC);
 }
 
+// QV_LAB_SCAN_CIDR narrows the scan to part of the lab (the ping command
+// path starts a process per address, too many for a loaded test machine).
 TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
+    const char* narrowed = std::getenv("QV_LAB_SCAN_CIDR");
+    const auto subnet = labSubnet(narrowed != nullptr ? narrowed : lab().cidr);
+    const auto hosts = subnet.Hosts();
+    auto inRange = [&](const std::string& ip) {
+        return std::find(hosts.begin(), hosts.end(), *Ipv4::parse(ip)) != hosts.end();
+    };
+
     Recording rec;
-    ASSERT_TRUE(ScanStream(Context().withTimeout(90s), rec.callback()));
+    ASSERT_TRUE(ScanStream(Context().withTimeout(90s), rec.callback(), {WithSubnet(subnet)}));
 
     EXPECT_EQ(rec.finals, 1);
     EXPECT_FALSE(rec.eventAfterFinal);
-    EXPECT_EQ(rec.total, 254);
-    EXPECT_EQ(rec.countEvents, 254);
+    EXPECT_EQ(rec.total, static_cast<int>(hosts.size()));
+    EXPECT_EQ(rec.countEvents, rec.total);
     ASSERT_FALSE(rec.devices.empty());
     EXPECT_EQ(rec.devices.front(), (Device{lab().scannerIP, lab().scannerMAC, "", "This device"}));
     EXPECT_EQ(rec.result.Devices, rec.devices);
-    EXPECT_EQ(rec.result.Subnet.cidrText(), lab().cidr);
+    EXPECT_EQ(rec.result.Subnet.cidrText(), subnet.cidrText());
 
     std::map<std::string, Device> byIP;
     for (const auto& d : rec.devices) EXPECT_TRUE(byIP.emplace(d.IP, d).second) << d.IP << " reported twice";
+    std::size_t expected = 1;
     for (const auto& [ip, host] : lab().hosts) {
+        if (!inRange(ip)) continue;
+        expected += host.answersPing;
         if (!host.answersPing) {
             EXPECT_FALSE(byIP.contains(ip)) << ip << " drops ICMP but was reported";
             continue;
         }
-        ASSERT_TRUE(byIP.contains(ip)) << ip << " answers ping but was not reported";
+        if (!byIP.contains(ip)) {
+            ADD_FAILURE() << ip << " answers ping but was not reported";
+            continue;
+        }
         const auto& d = byIP[ip];
         EXPECT_EQ(d.MAC, host.mac) << ip;
         EXPECT_EQ(d.Hostname, host.name) << ip;
@@ -117,8 +133,7 @@ TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
         // browse hands over its hints, so each carries the TTL guess.
         EXPECT_EQ(d.LocalHint, ttlOSHint(host.ttl)) << ip;
     }
-    EXPECT_EQ(byIP.size(), 1 + std::count_if(lab().hosts.begin(), lab().hosts.end(),
-                                             [](const auto& h) { return h.second.answersPing; }));
+    EXPECT_EQ(byIP.size(), expected);
 }
 
 TEST(ScanLab, ACancelledScanStillReportsThisDeviceAndTheFinalEvent) {

@@ -53,13 +53,15 @@ std::atomic<bool> packetSocketsRefused{false};
 std::optional<HardwareAddress> resolveHardwareAddress(Ipv4 address, std::string_view interfaceName) {
     const auto route = routeFor(address, interfaceName);
     if (route.ownAddress) return route.ownAddress;
-    if (route.link && !packetSocketsRefused.load(std::memory_order_relaxed)) {
+    // ARP reaches only addresses on a link of ours.
+    if (!route.link) return std::nullopt;
+    if (!packetSocketsRefused.load(std::memory_order_relaxed)) {
         const auto result = resolveWithArpRequests(address, *route.link);
         if (result.outcome == ArpRequestOutcome::Answered) return result.hardwareAddress;
         if (result.outcome == ArpRequestOutcome::Unanswered) return std::nullopt;
         packetSocketsRefused.store(true, std::memory_order_relaxed);
     }
-    return resolveThroughNeighbourTable(address);
+    return resolveThroughNeighbourTable(address, route.link->interfaceIndex);
 }
 
 }  // namespace qv::platform

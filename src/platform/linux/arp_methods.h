@@ -7,9 +7,10 @@
 
 namespace qv::platform {
 
-// Works without privileges: lets the kernel resolve the address and watches
-// its neighbour table. Gives up when the kernel does (about 3 s by default).
-std::optional<HardwareAddress> resolveThroughNeighbourTable(Ipv4 address);
+// Works without privileges: lets the kernel resolve the address on the
+// interface with index `interfaceIndex` and watches its neighbour table.
+// Gives up when the kernel does (about 3 s by default).
+std::optional<HardwareAddress> resolveThroughNeighbourTable(Ipv4 address, int interfaceIndex);
 
 // The link a raw ARP request goes out on.
 struct ArpLink {

@@ -36,9 +36,9 @@ bool triggerResolution(Ipv4 address) {
 
 }  // namespace
 
-std::optional<HardwareAddress> resolveThroughNeighbourTable(Ipv4 address) {
+std::optional<HardwareAddress> resolveThroughNeighbourTable(Ipv4 address, int interfaceIndex) {
     const auto watch = netlink::openNeighbourWatch();
-    if (!watch || !triggerResolution(address) || !netlink::requestNeighbour(watch.get(), address)) return std::nullopt;
+    if (!watch || !triggerResolution(address) || !netlink::requestNeighbour(watch.get(), address, interfaceIndex)) return std::nullopt;
 
     const auto start = Clock::now();
     auto state = netlink::NeighbourState::Absent;
@@ -52,7 +52,7 @@ std::optional<HardwareAddress> resolveThroughNeighbourTable(Ipv4 address) {
                 if (state == netlink::NeighbourState::Failed) return std::nullopt;
             }
         } else if (ready == 0) {
-            netlink::requestNeighbour(watch.get(), address);
+            netlink::requestNeighbour(watch.get(), address, interfaceIndex);
         }
         if (state == netlink::NeighbourState::Absent && Clock::now() - start >= kNoEntry) return std::nullopt;
     }

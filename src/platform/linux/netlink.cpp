@@ -65,7 +65,7 @@ UniqueFd openNeighbourWatch() {
     return fd;
 }
 
-bool requestNeighbour(int watch, Ipv4 address) {
+bool requestNeighbour(int watch, Ipv4 address, int interfaceIndex) {
     struct {
         nlmsghdr header;
         ndmsg entry;
@@ -75,6 +75,7 @@ bool requestNeighbour(int watch, Ipv4 address) {
     request.header.nlmsg_type = RTM_GETNEIGH;
     request.header.nlmsg_flags = NLM_F_REQUEST;
     request.entry.ndm_family = AF_INET;
+    request.entry.ndm_ifindex = interfaceIndex;
     auto* attr = reinterpret_cast<rtattr*>(request.attributes);
     attr->rta_type = NDA_DST;
     attr->rta_len = RTA_LENGTH(4);

@@ -20,8 +20,9 @@ struct Neighbour {
 // A route netlink socket subscribed to neighbour table changes.
 UniqueFd openNeighbourWatch();
 
-// Asks for the entry of `address` on `watch` (the answer arrives as a message).
-bool requestNeighbour(int watch, Ipv4 address);
+// Asks for the entry of `address` on interface `interfaceIndex` (the answer
+// arrives on `watch` as a message).
+bool requestNeighbour(int watch, Ipv4 address, int interfaceIndex);
 
 // Reads the messages waiting on `watch` and returns the news about `address`,
 // if any: an answer to requestNeighbour or a change event.
