@@ -8,20 +8,41 @@ include_guard(GLOBAL)
 # every later directory, and plain variables would stay behind in the first.
 set(QV_LAB_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/lab" CACHE INTERNAL "the lab command")
 set(QV_LAB_STATE_DIR "${CMAKE_BINARY_DIR}/qvlab" CACHE INTERNAL "state of the lab that ctest brings up")
+set(QV_LAB_WIDE_STATE_DIR "${CMAKE_BINARY_DIR}/qvlab-wide" CACHE INTERNAL "state of the /16 lab")
+set(QV_LAB_WIDE_HOSTS 4000 CACHE STRING "addresses of the bulk host in the /16 lab (lab up --wide)")
+
+# The /16 lab gets its fixture only once a test asks for it, so that runs
+# without such a test do not pay for building it.
+function(_qv_lab_wide_fixture)
+  get_property(done GLOBAL PROPERTY QV_LAB_WIDE_FIXTURE)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY QV_LAB_WIDE_FIXTURE ON)
+  add_test(NAME lab_wide_up COMMAND "${QV_LAB_SCRIPT}" up --wide ${QV_LAB_WIDE_HOSTS})
+  add_test(NAME lab_wide_down COMMAND "${QV_LAB_SCRIPT}" down)
+  set_tests_properties(lab_wide_up PROPERTIES FIXTURES_SETUP qvlab_wide)
+  set_tests_properties(lab_wide_down PROPERTIES FIXTURES_CLEANUP qvlab_wide)
+  set_tests_properties(lab_wide_up lab_wide_down PROPERTIES
+    RESOURCE_LOCK qvlab SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS lab
+    ENVIRONMENT "QV_LAB_STATE=${QV_LAB_WIDE_STATE_DIR}")
+endfunction()
 
 # qv_add_lab_test(NAME <name> COMMAND <command> [<arg>...]
-#                 [USER root|nobody] [PING_GROUP on|off]
+#                 [USER root|nobody] [PING_GROUP on|off] [WIDE]
 #                 [TIMEOUT <seconds>] [WORKING_DIRECTORY <dir>]
 #                 [LABELS <label>...] [ENVIRONMENT <VAR=value>...])
 #
 # Runs the command in the lab's scanner namespace through `lab exec`.
+# WIDE: in the /16 lab (10.78.0.0/16, QV_LAB_WIDE_HOSTS bulk addresses)
+#   instead of the /24 one; it has its own fixture, qvlab_wide.
 # USER (default root): nobody runs it without privileges or capabilities.
 # PING_GROUP (default on, as on a typical desktop): whether ICMP datagram
 #   sockets are allowed in the scanner namespace while the test runs.
 # The command sees QV_LAB_TRUTH, QV_LAB_IFACE, QV_LAB_CIDR and the other
 # variables of `lab env`. Exit code 77 reports the test as skipped.
 function(qv_add_lab_test)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG ""
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "WIDE"
     "NAME;USER;PING_GROUP;TIMEOUT;WORKING_DIRECTORY" "COMMAND;LABELS;ENVIRONMENT")
   if(NOT ARG_NAME OR NOT ARG_COMMAND)
     message(FATAL_ERROR "qv_add_lab_test: NAME and COMMAND are required")
@@ -53,11 +74,18 @@ function(qv_add_lab_test)
   add_test(NAME ${ARG_NAME}
     COMMAND "${QV_LAB_SCRIPT}" exec --user ${ARG_USER} --ping-group ${ARG_PING_GROUP} -- ${ARG_COMMAND}
     ${workdir})
+  set(fixture qvlab)
+  set(state "${QV_LAB_STATE_DIR}")
+  if(ARG_WIDE)
+    _qv_lab_wide_fixture()
+    set(fixture qvlab_wide)
+    set(state "${QV_LAB_WIDE_STATE_DIR}")
+  endif()
   set(labels lab ${ARG_LABELS})
-  set(env "QV_LAB_STATE=${QV_LAB_STATE_DIR}" ${ARG_ENVIRONMENT})
+  set(env "QV_LAB_STATE=${state}" ${ARG_ENVIRONMENT})
   # ping_group_range belongs to the one scanner namespace: one lab test at a time.
   set_tests_properties(${ARG_NAME} PROPERTIES
-    FIXTURES_REQUIRED qvlab
+    FIXTURES_REQUIRED ${fixture}
     RESOURCE_LOCK qvlab
     SKIP_RETURN_CODE 77
     TIMEOUT ${ARG_TIMEOUT}

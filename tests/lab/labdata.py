@@ -12,11 +12,39 @@ MAC_RE = re.compile(r"^[0-9a-f]{2}(:[0-9a-f]{2}){5}$")
 TAG_RE = re.compile(r"^[a-z0-9]{1,8}$")  # "p-" + tag must fit IFNAMSIZ
 
 
-def load(path):
-    with open(path) as f:
-        data = json.load(f)
+def load(source):
+    """`source` is a path to a JSON description or "wide:N" for the /16 lab."""
+    if source.startswith("wide:"):
+        data = wide(int(source[len("wide:"):]))
+    else:
+        with open(source) as f:
+            data = json.load(f)
     check(data)
     return data
+
+
+def wide(count):
+    """A /16 for sweep benchmarks: scanner, gateway and one bulk host that
+    holds `count` addresses spread evenly from 10.78.1.0 to the top of the
+    range, so some end in .0 and .255 (host addresses in a /16)."""
+    net = ipaddress.ip_network("10.78.0.0/16")
+    first, last = int(net.network_address) + 256, int(net.broadcast_address) - 1
+    if not 1 <= count <= last - first + 1:
+        raise SystemExit(f"labdata: wide lab holds 1 to {last - first + 1} bulk addresses, not {count}")
+    span = last - first
+    addrs = [str(ipaddress.ip_address(first + (i * span) // max(count - 1, 1))) for i in range(count)]
+    return {
+        "subnet": str(net),
+        "domain": "lan",
+        "scanner": {"ip": "10.78.0.10", "mac": "02:71:76:00:00:0a", "interface": "lan0"},
+        "absent": ["10.78.0.99", "10.78.0.253"],
+        "hosts": [
+            {"tag": "gw", "role": "gateway", "ip": "10.78.0.1", "mac": "50:c7:bf:4a:10:01", "name": "router.lan",
+             "kind": "network", "notes": "gateway and DNS server"},
+            {"tag": "bulk", "role": "bulk", "ip": addrs[0], "extra": addrs[1:], "mac": "52:54:00:4e:00:01",
+             "notes": f"one namespace answering ping and ARP for {count} addresses"},
+        ],
+    }
 
 
 def check(data):
@@ -36,6 +64,11 @@ def check(data):
             if key in seen:
                 raise SystemExit(f"labdata: duplicate {key}")
             seen.add(key)
+        for extra in h.get("extra", []):
+            ip = ipaddress.ip_address(extra)
+            if ip not in net or ip in (net.network_address, net.broadcast_address) or extra in seen_ip:
+                raise SystemExit(f"labdata: extra address {extra} is taken or not a host address of {net}")
+            seen_ip.add(extra)
         for svc in h.get("mdns", []):
             if svc.get("delay") and len(h["mdns"]) > 1:
                 raise SystemExit(f"labdata: {h['ip']}: a late mDNS host carries one service")
@@ -62,6 +95,14 @@ def cmd_plan(data):
                          "1" if h.get("ping", True) else "0", h.get("role", "host")]))
 
 
+def cmd_extra(data):
+    # tag, then one `ip -batch` line per further address of that host
+    plen = ipaddress.ip_network(data["subnet"]).prefixlen
+    for h in data["hosts"]:
+        for extra in h.get("extra", []):
+            print(f"{h['tag']}\taddr add {extra}/{plen} dev eth0")
+
+
 def cmd_globals(data):
     net = ipaddress.ip_network(data["subnet"])
     s = data["scanner"]
@@ -80,7 +121,8 @@ def truth(data, namespaces=None):
     net = ipaddress.ip_network(data["subnet"])
     s = data["scanner"]
     hosts = []
-    for h in sorted(data["hosts"], key=ip_key):
+    expanded = [dict(h, ip=ip) for h in data["hosts"] for ip in [h["ip"]] + h.get("extra", [])]
+    for h in sorted(expanded, key=ip_key):
         mdns = []
         for svc in h.get("mdns", []):
             mdns.append({
@@ -138,7 +180,7 @@ def truth(data, namespaces=None):
 
 def main():
     if len(sys.argv) < 3:
-        raise SystemExit("usage: labdata.py plan|globals|dnsmasq|truth HOSTS.json [PREFIX]")
+        raise SystemExit("usage: labdata.py plan|globals|dnsmasq|extra|truth HOSTS.json|wide:N [PREFIX]")
     cmd, path = sys.argv[1], sys.argv[2]
     data = load(path)
     if cmd == "plan":
@@ -147,6 +189,8 @@ def main():
         cmd_globals(data)
     elif cmd == "dnsmasq":
         cmd_dnsmasq(data)
+    elif cmd == "extra":
+        cmd_extra(data)
     elif cmd == "truth":
         ns = None
         if len(sys.argv) > 3 and sys.argv[3]:

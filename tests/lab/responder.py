@@ -21,6 +21,7 @@ import time
 import zeroconf
 from zeroconf import const
 
+import labdata
 import labns
 
 MDNS_GROUP = "224.0.0.251"
@@ -234,8 +235,7 @@ def main():
     ap.add_argument("--lifetime", type=float, default=4 * 3600)
     args = ap.parse_args()
 
-    with open(args.hosts) as f:
-        hosts = json.load(f)["hosts"]
+    hosts = labdata.load(args.hosts)["hosts"]
     keep = []
     for host in hosts:
         if host.get("mdns") or host.get("ssdp"):

@@ -22,7 +22,10 @@ SSDP = ("239.255.255.250", 1900)
 
 truth = json.load(open(os.environ["QV_LAB_TRUTH"]))
 iface = truth["scanner"]["interface"]
+# The /16 lab has thousands of addresses on one bulk host: a spread sample does.
 hosts = truth["hosts"]
+if len(hosts) > 64:
+    hosts = [h for h in hosts if h["role"] != "bulk"] + [h for h in hosts if h["role"] == "bulk"][::len(hosts) // 60]
 failures = []
 
 
@@ -155,6 +158,8 @@ def check_mdns_answers(label, found):
 
 def check_mdns():
     types = sorted({svc["type"] for h in hosts for svc in h["mdns"]})
+    if not types:
+        return
     window = max([svc["delay"] for h in hosts for svc in h["mdns"]] + [0]) + 1.0
 
     # One-shot query from an ephemeral port: answers come back by unicast.
