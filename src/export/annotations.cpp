@@ -6,6 +6,7 @@
 #include "export/header.h"
 #include "export/records.h"
 #include "export/writers.h"
+#include "rows/text.h"
 
 namespace qv::exports {
 namespace {
@@ -21,13 +22,6 @@ bool isMACText(std::string_view mac) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '-' ||
                c == '.';
     });
-}
-
-std::string lowerASCII(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
 }
 
 // A Zeek field: one line, no tabs, "-" for empty.
@@ -49,7 +43,7 @@ std::optional<Error> writeNftables(std::ostream& out, const std::vector<ExportRe
         for (std::size_t i = 0; i < records.size(); ++i) {
             const auto& record = records[i];
             if (!isMACText(record.MAC)) return Error("export: not a MAC address: " + quote(record.MAC));
-            text += "\t\t\t" + lowerASCII(record.MAC);
+            text += "\t\t\t" + rows::lowerText(record.MAC);
             if (const auto note = sanitizeNftComment(comment(record)); !note.empty()) {
                 text += " comment \"" + note + "\"";
             }

@@ -3,12 +3,12 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include "base/quote.h"
+#include "base/text.h"
 
 namespace qv::http {
 namespace {
@@ -18,18 +18,6 @@ void initCurlOnce() {
     std::call_once(once, [] {
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) std::abort();
     });
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-    });
-}
-
-std::string_view trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // What the curl callbacks fill in while a transfer runs.
@@ -44,7 +32,7 @@ struct Sink {
 
 std::size_t onHeader(char* data, std::size_t, std::size_t size, void* user) {
     auto& sink = *static_cast<Sink*>(user);
-    const std::string_view line = trimmed({data, size});
+    const std::string_view line = trimSpace({data, size});
     if (line.starts_with("HTTP/")) {
         // Each response (an interim 1xx one included) starts afresh.
         sink.headers.clear();
@@ -53,7 +41,7 @@ std::size_t onHeader(char* data, std::size_t, std::size_t size, void* user) {
     } else if (line.empty()) {
         if (sink.status >= 200) sink.headersComplete = true;
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        sink.headers.push_back({std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))});
+        sink.headers.push_back({std::string(trimSpace(line.substr(0, colon))), std::string(trimSpace(line.substr(colon + 1)))});
     }
     return size;
 }

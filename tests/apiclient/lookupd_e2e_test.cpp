@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "apiclient/client.h"
 #include "lookupd/analyzer.h"
 #include "lookupd/catalog.h"
@@ -24,8 +26,10 @@ protected:
         auto registry = lookupd::Registry::load(std::filesystem::path(QV_LOOKUPD_FIXTURES) / "ieee");
         auto catalog = lookupd::Catalog::builtin();
         auto keys = lookupd::KeyRing::parse("qv_live_e2e\n");
-        const auto db = std::filesystem::path(::testing::TempDir()) / "apiclient-e2e.db";
+        // One database per process: CTest runs these cases side by side.
+        const auto db = std::filesystem::path(::testing::TempDir()) / ("apiclient-e2e-" + std::to_string(::getpid()) + ".db");
         std::filesystem::remove(db);
+        db_ = db;
         auto signals = lookupd::SignalStore::open(db);
         ASSERT_TRUE(registry && catalog && keys && signals);
         registry_ = std::make_unique<lookupd::Registry>(std::move(*registry));
@@ -40,7 +44,9 @@ protected:
         baseURL_ = "http://127.0.0.1:" + std::to_string(*port);
     }
     void TearDown() override {
-        if (server_) server_->stop();
+        server_.reset();
+        signals_.reset();
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db_.string() + suffix);
     }
 
     Client client(const std::string& key = "qv_live_e2e") const { return New(baseURL_, key); }
@@ -54,6 +60,7 @@ private:
     std::unique_ptr<lookupd::Service> service_;
     std::unique_ptr<lookupd::Server> server_;
     std::string baseURL_;
+    std::filesystem::path db_;
 };
 
 TEST_F(LookupService, LookupDecodesARegisteredAddress) {
