@@ -6,7 +6,7 @@ math.randomseed(7)
 for i = 1, 4096 do
   local prefix
   if i % 4 == 0 then
-    prefix = prefixes[(i // 4) % #prefixes + 1]
+    prefix = prefixes[math.floor(i / 4) % #prefixes + 1]
   else
     prefix = string.format("%02x:%02x:%02x", math.random(0, 255), math.random(0, 255), math.random(0, 255))
   end

@@ -7,7 +7,7 @@ set -euo pipefail
 bin=$1
 short=${SHORT:-10}
 long=${LONG:-30}
-threads=${THREADS:-64}
+threads=${THREADS:-256}
 data=${DATA:-/usr/share/ieee-data}
 here=$(cd "$(dirname "$0")" && pwd)
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
@@ -23,7 +23,7 @@ echo bench-key >"$tmp/keys"
 pid=$!
 port=
 for _ in $(seq 100); do
-    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$tmp/server.log")
+    port=$(sed -n "s/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p" "$tmp/server.log")
     [ -n "$port" ] && break
     sleep 0.1
 done
@@ -47,7 +47,7 @@ phase() {  # phase NAME WRK_ARGS...
 }
 
 phase "single lookups, 32 connections" -t2 -c32 -d"${short}s" -s "$here/lookup.lua" "$url"
-phase "batch of 100, 8 connections" -t2 -c8 -d"${short}s" -s "$here/batch.lua" "$url"
+phase "batch of 100, 8 connections" -t2 -c8 -d"${short}s" -s "$here/batch.lua" "$url/v1/mac/batch"
 phase "single lookups, 200 connections" -t2 -c200 -d"${long}s" --timeout 5s -s "$here/lookup.lua" "$url"
 echo "RSS after load: $(rss)"
 phase "single lookups, 200 connections" -t2 -c200 -d"${short}s" --timeout 5s -s "$here/lookup.lua" "$url"

@@ -56,14 +56,7 @@ std::string explain(const Result& r, const Assignment* a, const VirtualPlatform*
 
 }  // namespace
 
-std::string vendorSlug(std::string_view organization) {
-    std::string slug;
-    for (const auto& word : lowerWords(organization)) {
-        if (!slug.empty()) slug += '-';
-        slug += word;
-    }
-    return slug;
-}
+std::string vendorSlug(std::string_view organization) { return lowerWords(organization, '-'); }
 
 Result Analyzer::analyze(std::string_view input) const {
     Result r;

@@ -27,8 +27,14 @@ std::expected<void, Error> fillPrefixes(PrefixMap<T>& map, std::string_view tabl
     return {};
 }
 
-bool containsWords(const std::vector<std::string>& text, const std::vector<std::string>& words) {
-    return std::search(text.begin(), text.end(), words.begin(), words.end()) != text.end();
+// " words ", so that a match of one within another covers whole words only.
+std::string spaced(const std::string& words) {
+    std::string out;
+    out.reserve(words.size() + 2);
+    out += ' ';
+    out += words;
+    out += ' ';
+    return out;
 }
 
 }  // namespace
@@ -91,7 +97,7 @@ std::expected<Catalog, Error> Catalog::parse(std::string_view virtualization, st
         if (row[2] != "high" && row[2] != "medium" && row[2] != "low") {
             return std::unexpected(Error("lookupd: device vendor table: invalid confidence " + quote(row[2])));
         }
-        c.deviceRules_.push_back({lowerWords(row[0]), {std::string(row[1]), std::string(row[2])}});
+        c.deviceRules_.push_back({spaced(lowerWords(row[0])), {std::string(row[1]), std::string(row[2])}});
     }
     return c;
 }
@@ -101,9 +107,9 @@ std::expected<Catalog, Error> Catalog::builtin() {
 }
 
 const DeviceGuess* Catalog::deviceOf(std::string_view organization) const {
-    const auto words = lowerWords(organization);
+    const auto words = spaced(lowerWords(organization));
     for (const auto& rule : deviceRules_) {
-        if (containsWords(words, rule.words)) return &rule.guess;
+        if (words.find(rule.phrase) != std::string::npos) return &rule.guess;
     }
     return nullptr;
 }

@@ -45,7 +45,7 @@ public:
 
 private:
     struct DeviceRule {
-        std::vector<std::string> words;
+        std::string phrase;  // " tp link ": lower-case words between spaces
         DeviceGuess guess;
     };
 

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <fmt/core.h>
 
+#include "base/quote.h"
 #include "lookupd/analyzer.h"
 #include "lookupd/catalog.h"
 #include "lookupd/keys.h"
@@ -55,18 +57,23 @@ int main(int argc, char** argv) {
     const std::chrono::duration<double, std::milli> loadTime = std::chrono::steady_clock::now() - loadStart;
     auto catalog = Catalog::builtin();
     if (!catalog) return fail(1, catalog.error().message());
+    for (const auto& file : {options->tlsCert, options->tlsKey}) {
+        if (!file.empty() && !std::ifstream(file)) return fail(kUsageOrFileError, "cannot read TLS file " + qv::quote(file));
+    }
     auto signals = SignalStore::open(options->dbFile);
     if (!signals) return fail(kUsageOrFileError, signals.error().message());
 
     const Analyzer analyzer(*registry, *catalog);
     Service service(analyzer, *keys, **signals,
                     {options->latestVersion, options->downloadURL, options->rateLimit});
-    Server server(service, {options->host, options->port, options->threads, 1 << 20, stderr});
+    Server server(service, {options->host, options->port, options->threads, 1 << 20, stderr, options->tlsCert,
+                            options->tlsKey});
     auto port = server.start();
     if (!port) return fail(1, port.error().message());
     fmt::print(stderr, "quorvalan-lookupd: {} registry listings ({} unreadable, skipped) loaded in {:.0f} ms; {} keys; "
-               "listening on {}:{}\n",
-               registry->size(), registry->malformed(), loadTime.count(), keys->size(), options->host, *port);
+               "listening on {}://{}:{}\n",
+               registry->size(), registry->malformed(), loadTime.count(), keys->size(),
+               options->tlsCert.empty() ? "http" : "https", options->host, *port);
 
     int received = 0;
     sigwait(&stopSignals, &received);

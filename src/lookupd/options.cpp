@@ -29,6 +29,10 @@ std::expected<void, Error> parseListen(const std::string& text, Options& o) {
     return {};
 }
 
+bool isLoopback(const std::string& host) {
+    return host == "localhost" || host == "::1" || host == "[::1]" || host.starts_with("127.");
+}
+
 }  // namespace
 
 std::string usage() {
@@ -45,8 +49,11 @@ std::string usage() {
            "                          (default quorvalan-lookupd.db)\n"
            "  --latest-version V      version that /v1/app/version announces\n"
            "  --download-url URL      download address that /v1/app/version announces\n"
+           "  --tls-cert FILE         serve HTTPS with this PEM certificate (chain)\n"
+           "  --tls-key FILE          and this PEM private key; required to listen\n"
+           "                          on an address other than loopback\n"
            "  --rate-limit N          requests per second per API key (default 1000; 0: none)\n"
-           "  --threads N             request threads (default 64)\n"
+           "  --threads N             request threads (default 256)\n"
            "  --help                  show this text\n";
 }
 
@@ -73,6 +80,10 @@ std::expected<Options, Error> parseOptions(const std::vector<std::string>& args,
             o.latestVersion = value;
         } else if (flag == "--download-url") {
             o.downloadURL = value;
+        } else if (flag == "--tls-cert") {
+            o.tlsCert = value;
+        } else if (flag == "--tls-key") {
+            o.tlsKey = value;
         } else if (flag == "--rate-limit") {
             if (!parseNumber(value, o.rateLimit) || (o.rateLimit != 0 && o.rateLimit < 1)) {
                 return std::unexpected(Error("--rate-limit wants 0 or a number of at least 1, got " + quote(value)));
@@ -86,6 +97,14 @@ std::expected<Options, Error> parseOptions(const std::vector<std::string>& args,
         }
     }
     if (o.keysFile.empty()) return std::unexpected(Error("--keys FILE is required"));
+    if (o.tlsCert.empty() != o.tlsKey.empty()) {
+        return std::unexpected(Error("--tls-cert and --tls-key go together"));
+    }
+    if (o.tlsCert.empty() && !isLoopback(o.host)) {
+        return std::unexpected(Error("listening on " + quote(o.host) +
+                                     " needs --tls-cert and --tls-key: API keys must not cross the network in "
+                                     "the clear"));
+    }
     return o;
 }
 

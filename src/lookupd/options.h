@@ -16,8 +16,10 @@ struct Options {
     std::string dbFile = "quorvalan-lookupd.db";
     std::string latestVersion;
     std::string downloadURL;
+    std::string tlsCert;  // PEM files; both or neither
+    std::string tlsKey;
     double rateLimit = 1000;
-    int threads = 64;
+    int threads = 256;
     bool help = false;
 };
 
@@ -25,7 +27,8 @@ struct Options {
 std::string usage();
 
 // Reads the command line (without the program name). --keys is required;
-// `defaultVersion` is what --latest-version defaults to.
+// `defaultVersion` is what --latest-version defaults to. Listening beyond
+// loopback requires TLS, since requests carry API keys.
 std::expected<Options, Error> parseOptions(const std::vector<std::string>& args, const std::string& defaultVersion);
 
 }  // namespace qv::lookupd

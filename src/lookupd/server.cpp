@@ -1,5 +1,7 @@
 #include "lookupd/server.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <random>
 
@@ -45,15 +47,27 @@ void logLine(std::FILE* log, const httplib::Request& req, const httplib::Respons
                res.get_header_value(kRequestIdHeader), quote(req.method), quote(req.path), res.status, took.count());
 }
 
+std::unique_ptr<httplib::Server> makeServer(const ServerOptions& options) {
+    if (options.tlsCert.empty()) return std::make_unique<httplib::Server>();
+    return std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
+}
+
 }  // namespace
 
 Server::Server(Service& service, ServerOptions options)
-    : service_(service), options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {
+    : service_(service), options_(std::move(options)), http_(makeServer(options_)) {
     auto& http = *http_;
     const int threads = options_.threads;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     http.set_payload_max_length(options_.maxBody);
     http.set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes; without this, Nagle and
+    // delayed ACKs hold every answer back by ~40 ms.
+    http.set_tcp_nodelay(true);
+    http.set_socket_options([this](int sock) {
+        httplib::default_socket_options(sock);
+        listenSocket_ = sock;
+    });
 
     http.set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
         t_requestStart = Clock::now();
@@ -101,6 +115,10 @@ Server::Server(Service& service, ServerOptions options)
 Server::~Server() { stop(); }
 
 std::expected<int, Error> Server::start() {
+    if (!http_->is_valid()) {
+        return std::unexpected(Error("lookupd: cannot load the TLS certificate " + quote(options_.tlsCert) +
+                                     " and key " + quote(options_.tlsKey)));
+    }
     int port = options_.port;
     if (port == 0) {
         port = http_->bind_to_any_port(options_.host);
@@ -111,6 +129,9 @@ std::expected<int, Error> Server::start() {
         return std::unexpected(
             Error(fmt::format("lookupd: cannot listen on {}:{}", options_.host, options_.port)));
     }
+    // The library listens with a backlog of 5, which drops connections when
+    // many clients connect at once; listening again raises it.
+    if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     for (int waited = 0; !http_->is_running() && waited < 5000; ++waited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

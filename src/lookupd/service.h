@@ -11,8 +11,8 @@
 namespace qv::lookupd {
 
 struct ServiceConfig {
-    std::string latestVersion;
-    std::string downloadURL;
+    std::string latestVersion{};
+    std::string downloadURL{};
     double rateLimit = 0;  // requests per second per API key; 0 for none
 };
 

@@ -22,21 +22,21 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
-std::vector<std::string> lowerWords(std::string_view text) {
-    std::vector<std::string> words;
-    std::string word;
+std::string lowerWords(std::string_view text, char separator) {
+    std::string out;
+    out.reserve(text.size());
+    bool inWord = false;
     for (const char c : text) {
-        const bool digit = c >= '0' && c <= '9';
         const bool upper = c >= 'A' && c <= 'Z';
-        if (digit || upper || (c >= 'a' && c <= 'z')) {
-            word += upper ? static_cast<char>(c - 'A' + 'a') : c;
-        } else if (!word.empty()) {
-            words.push_back(std::move(word));
-            word.clear();
+        if (upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (!inWord && !out.empty()) out += separator;
+            out += upper ? static_cast<char>(c - 'A' + 'a') : c;
+            inWord = true;
+        } else {
+            inWord = false;
         }
     }
-    if (!word.empty()) words.push_back(std::move(word));
-    return words;
+    return out;
 }
 
 }  // namespace qv::lookupd

@@ -12,8 +12,8 @@ std::string_view trimSpace(std::string_view text);
 // The lines of `text`, split at "\n" with a trailing "\r" removed.
 std::vector<std::string_view> splitLines(std::string_view text);
 
-// The ASCII letter and digit runs of `text`, in lower case ("TP-LINK Co." ->
-// {"tp", "link", "co"}); every other byte separates.
-std::vector<std::string> lowerWords(std::string_view text);
+// The ASCII letter and digit runs of `text` in lower case, joined by
+// `separator` ("TP-LINK Co." -> "tp link co"); every other byte separates.
+std::string lowerWords(std::string_view text, char separator = ' ');
 
 }  // namespace qv::lookupd

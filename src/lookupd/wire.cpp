@@ -6,14 +6,13 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
-#include "base/json_text.h"
+#include "lookupd/json_writer.h"
 
 namespace qv::lookupd {
 
 namespace {
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 std::expected<json, Error> parseObject(std::string_view body) {
     auto value = json::parse(body, nullptr, false);
@@ -22,36 +21,43 @@ std::expected<json, Error> parseObject(std::string_view body) {
     return value;
 }
 
-ordered_json optionalText(const std::optional<std::string>& text) {
-    return text ? ordered_json(*text) : ordered_json(nullptr);
-}
-
-ordered_json resultObject(const Result& r) {
-    ordered_json o;
-    o["input"] = r.input;
-    o["mac"] = r.mac;
-    o["valid"] = r.valid;
-    o["registered"] = r.registered;
-    o["oui"] = r.oui;
-    o["matched_prefix"] = optionalText(r.matchedPrefix);
-    o["organization"] = optionalText(r.organization);
-    o["country"] = optionalText(r.country);
-    o["block_type"] = optionalText(r.blockType);
-    o["explanation"] = r.explanation;
-    o["registry"] = r.registrySource ? ordered_json{{"source", *r.registrySource}} : ordered_json(nullptr);
-    o["device"] = ordered_json{{"category", r.deviceCategory}, {"confidence", r.deviceConfidence}};
-    o["virtualization"] =
-        ordered_json{{"detected", r.virtualized}, {"platform", optionalText(r.virtualizationPlatform)}};
-    o["special_use"] = ordered_json{{"detected", r.specialUse},
-                                    {"name", optionalText(r.specialUseName)},
-                                    {"source", optionalText(r.specialUseSource)}};
-    o["randomization"] = ordered_json{{"confidence", r.randomization}};
-    o["vendor"] = r.vendorSlug ? ordered_json{{"slug", *r.vendorSlug}} : ordered_json(nullptr);
-    o["local_vendor_derivation"] = ordered_json{{"detected", r.localVendorDetected},
-                                                {"organization", optionalText(r.localVendorOrganization)},
-                                                {"confidence", r.localVendorConfidence}};
-    o["error"] = optionalText(r.error);
-    return o;
+void writeResult(JsonWriter& w, const Result& r) {
+    w.beginObject();
+    w.key("input").value(r.input);
+    w.key("mac").value(r.mac);
+    w.key("valid").value(r.valid);
+    w.key("registered").value(r.registered);
+    w.key("oui").value(r.oui);
+    w.key("matched_prefix").valueOrNull(r.matchedPrefix);
+    w.key("organization").valueOrNull(r.organization);
+    w.key("country").valueOrNull(r.country);
+    w.key("block_type").valueOrNull(r.blockType);
+    w.key("explanation").value(r.explanation);
+    w.key("registry");
+    if (r.registrySource) {
+        w.beginObject().key("source").value(*r.registrySource).endObject();
+    } else {
+        w.null();
+    }
+    w.key("device").beginObject();
+    w.key("category").value(r.deviceCategory).key("confidence").value(r.deviceConfidence).endObject();
+    w.key("virtualization").beginObject();
+    w.key("detected").value(r.virtualized).key("platform").valueOrNull(r.virtualizationPlatform).endObject();
+    w.key("special_use").beginObject();
+    w.key("detected").value(r.specialUse).key("name").valueOrNull(r.specialUseName);
+    w.key("source").valueOrNull(r.specialUseSource).endObject();
+    w.key("randomization").beginObject().key("confidence").value(r.randomization).endObject();
+    w.key("vendor");
+    if (r.vendorSlug) {
+        w.beginObject().key("slug").value(*r.vendorSlug).endObject();
+    } else {
+        w.null();
+    }
+    w.key("local_vendor_derivation").beginObject();
+    w.key("detected").value(r.localVendorDetected).key("organization").valueOrNull(r.localVendorOrganization);
+    w.key("confidence").value(r.localVendorConfidence).endObject();
+    w.key("error").valueOrNull(r.error);
+    w.endObject();
 }
 
 bool isUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
@@ -123,24 +129,37 @@ std::expected<SignalBatch, Error> parseSignalsRequest(std::string_view body) {
     return batch;
 }
 
-std::string resultJson(const Result& result) { return jsonText(resultObject(result)); }
+std::string resultJson(const Result& result) {
+    JsonWriter w;
+    writeResult(w, result);
+    return w.take();
+}
 
 std::string resultsJson(const std::vector<Result>& results) {
-    ordered_json array = ordered_json::array();
-    for (const auto& r : results) array.push_back(resultObject(r));
-    return jsonText(ordered_json{{"results", std::move(array)}});
+    JsonWriter w;
+    w.beginObject().key("results").beginArray();
+    for (const auto& r : results) writeResult(w, r);
+    w.endArray().endObject();
+    return w.take();
 }
 
 std::string errorJson(std::string_view message, std::string_view requestId) {
-    return jsonText(ordered_json{{"error", message}, {"request_id", requestId}});
+    JsonWriter w;
+    w.beginObject().key("error").value(message).key("request_id").value(requestId).endObject();
+    return w.take();
 }
 
 std::string versionJson(std::string_view latestVersion, std::string_view downloadURL) {
-    return jsonText(ordered_json{{"latest_version", latestVersion}, {"download_url", downloadURL}});
+    JsonWriter w;
+    w.beginObject().key("latest_version").value(latestVersion).key("download_url").value(downloadURL).endObject();
+    return w.take();
 }
 
 std::string signalsAcceptedJson(const SignalBatch& batch) {
-    return jsonText(ordered_json{{"accepted", batch.accepted.size()}, {"rejected", batch.rejected}});
+    JsonWriter w;
+    w.beginObject().key("accepted").value(std::uint64_t{batch.accepted.size()});
+    w.key("rejected").value(std::uint64_t{batch.rejected}).endObject();
+    return w.take();
 }
 
 }  // namespace qv::lookupd

@@ -27,6 +27,8 @@ expect 2 '--keys FILE is required' --data "$ieee"
 expect 2 'unknown flag "--frobnicate"' --keys "$tmp/keys" --frobnicate 1
 expect 2 'cannot read key file' --keys "$tmp/missing" --data "$ieee"
 expect 2 'cannot open "'"$tmp"'/nodata/oui.txt"' --keys "$tmp/keys" --data "$tmp/nodata"
+expect 2 'cannot read TLS file' --keys "$tmp/keys" --data "$ieee" --tls-cert "$tmp/c.pem" --tls-key "$tmp/k.pem"
+expect 2 'needs --tls-cert and --tls-key' --keys "$tmp/keys" --data "$ieee" --listen 0.0.0.0:8787
 expect 2 'cannot open signal database' --keys "$tmp/keys" --data "$ieee" --db "$tmp/no/such/dir/s.db"
 if [ "$(id -u)" -ne 0 ]; then  # root reads files whatever their mode
     printf 'k\n' >"$tmp/locked" && chmod 000 "$tmp/locked"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,7 +28,8 @@ constexpr const char* kKey = "test-key-7f3a";
 // One running service with its own database and request log.
 class Running {
 public:
-    Running(const std::filesystem::path& db, double rateLimit = 0)
+    explicit Running(const std::filesystem::path& db, double rateLimit = 0, std::string tlsCert = {},
+                     std::string tlsKey = {})
         : registry_(*Registry::load(std::filesystem::path(QV_LOOKUPD_FIXTURES) / "ieee")),
           catalog_(*Catalog::builtin()),
           keys_(*KeyRing::parse(fmt::format("# test\n{}\nsecond-key\n", kKey))),
@@ -35,7 +37,7 @@ public:
           analyzer_(registry_, catalog_),
           service_(analyzer_, keys_, *signals_, {"1.2.0", "https://example.test/download", rateLimit}),
           log_(std::tmpfile()),
-          server_(service_, {"127.0.0.1", 0, 8, 1 << 20, log_}) {
+          server_(service_, {"127.0.0.1", 0, 8, 1 << 20, log_, std::move(tlsCert), std::move(tlsKey)}) {
         port_ = *server_.start();
     }
     ~Running() {
@@ -266,6 +268,42 @@ TEST(Server, CommunitySignalsPersistAcrossARestart) {
     EXPECT_EQ((*rows)[0].count, 2);  // one before the restart (the malformed bodies stored nothing), one after
     EXPECT_EQ((*rows)[1].oui, "F4:BD:9E");
     EXPECT_EQ((*rows)[1].count, 1);
+}
+
+TEST(Server, ServesHttpsWithTheGivenCertificate) {
+    const auto dir = std::filesystem::path(testing::TempDir()) / "lookupd-tls";
+    std::filesystem::create_directories(dir);
+    const auto cert = (dir / "cert.pem").string();
+    const auto key = (dir / "key.pem").string();
+    const auto made = std::system(fmt::format("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+                                              "-nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 "
+                                              "-keyout {} -out {} >/dev/null 2>&1",
+                                              key, cert)
+                                      .c_str());
+    if (made != 0) GTEST_SKIP() << "openssl cannot make a test certificate";
+
+    Running service(freshDb("lookupd-server-tls.db"), 0, cert, key);
+    httplib::SSLClient client("127.0.0.1", service.port());
+    client.set_ca_cert_path(cert.c_str());
+    client.enable_server_certificate_verification(true);
+    const auto res = client.Get("/v1/mac/f4:bd:9e:00:00:01", withKey());
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(json::parse(res->body)["organization"], "Cisco Systems, Inc");
+    // Plain HTTP to the TLS port gets no answer in the clear.
+    EXPECT_EQ(rawExchange(service.port(), "GET /v1/app/version HTTP/1.1\r\nHost: x\r\n\r\n").find("latest_version"),
+              std::string::npos);
+
+    ServerOptions missing{"127.0.0.1", 0, 1, 1024, nullptr, (dir / "none.pem").string(), key};
+    Registry registry;
+    Catalog catalog = *Catalog::builtin();
+    Analyzer analyzer(registry, catalog);
+    KeyRing keys = *KeyRing::parse("k");
+    auto store = std::move(*SignalStore::open(dir / "s.db"));
+    Service bare(analyzer, keys, *store, {});
+    Server broken(bare, missing);
+    EXPECT_FALSE(broken.start());
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Server, SurvivesHostileInput) {

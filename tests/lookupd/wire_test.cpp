@@ -77,7 +77,14 @@ TEST(Wire, ResultKeepsTheClientsFieldsAndNulls) {
     Result r;
     r.input = "in<put>\xff";
     r.organization = "";
-    const auto json = nlohmann::ordered_json::parse(resultJson(r));
+    r.explanation = "q\"b\\s\n\t\x01\x1f<>& \u00e9\u2028\u2029\U0001F600";
+    const auto text = resultJson(r);
+    // Markup characters and the JavaScript line separators never appear raw.
+    for (const char* raw : {"<", ">", "&", "\u2028", "\u2029", "\x01"}) {
+        EXPECT_EQ(text.find(raw), std::string::npos) << raw;
+    }
+    const auto json = nlohmann::ordered_json::parse(text);
+    EXPECT_EQ(json["explanation"], r.explanation);
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"input", "mac", "valid", "registered", "oui", "matched_prefix",
