@@ -62,9 +62,12 @@ void writeResult(JsonWriter& w, const Result& r) {
 
 bool isUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
+// Signals name the prefix of a globally administered address only: a prefix
+// with the local bit set (x2, x6, xA, xE) is not a vendor's.
 bool isValidOUI(const std::string& oui) {
     return oui.size() == 8 && oui[2] == ':' && oui[5] == ':' && isUpperHex(oui[0]) && isUpperHex(oui[1]) &&
-           isUpperHex(oui[3]) && isUpperHex(oui[4]) && isUpperHex(oui[6]) && isUpperHex(oui[7]);
+           isUpperHex(oui[3]) && isUpperHex(oui[4]) && isUpperHex(oui[6]) && isUpperHex(oui[7]) &&
+           std::string_view("2367ABEF").find(oui[1]) == std::string_view::npos;
 }
 
 template <std::size_t N>

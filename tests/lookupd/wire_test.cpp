@@ -59,14 +59,18 @@ TEST(Wire, SignalsAreCheckedOneByOne) {
         {"oui": "3C:22:FB:00", "category": "mobile", "source": "api"},
         {"oui": "3C:22:FB", "category": "phone", "source": "api"},
         {"oui": "3C:22:FB", "category": "tablet", "source": "none"},
-        {"oui": "3C:22:FB", "category": "computer"}
+        {"oui": "3C:22:FB", "category": "computer"},
+        {"oui": "3A:22:FB", "category": "computer", "source": "api"},
+        {"oui": "F6:BD:9E", "category": "computer", "source": "api"},
+        {"oui": "01:00:5E", "category": "computer", "source": "api"}
     ]})");
     ASSERT_TRUE(batch);
-    ASSERT_EQ(batch->accepted.size(), 2u);
+    ASSERT_EQ(batch->accepted.size(), 3u);
     EXPECT_EQ(batch->accepted[1].oui, "F4:BD:9E");
     EXPECT_EQ(batch->accepted[1].category, "smart_device");
     EXPECT_EQ(batch->accepted[1].source, "local_generic");
-    EXPECT_EQ(batch->rejected, 6u);
+    EXPECT_EQ(batch->accepted[2].oui, "01:00:5E");
+    EXPECT_EQ(batch->rejected, 8u);
 
     for (const char* body : {"", "{}", R"({"signals": {}})", R"({"signals": [1]})", R"({"signals": [{}, "x"]})"}) {
         EXPECT_FALSE(parseSignalsRequest(body)) << body;
