@@ -2,8 +2,10 @@
 
 #include <re2/re2.h>
 
+#include <cstdlib>
+#include <initializer_list>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "base/utf8.h"
 

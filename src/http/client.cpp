@@ -72,14 +72,19 @@ struct UrlDeleter {
 // Adds the easy handle to the multi handle for the lifetime of this object.
 class Attachment {
 public:
-    Attachment(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) { curl_multi_add_handle(multi_, easy_); }
-    ~Attachment() { curl_multi_remove_handle(multi_, easy_); }
+    Attachment(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy), code_(curl_multi_add_handle(multi_, easy_)) {}
+    ~Attachment() {
+        if (code_ == CURLM_OK) curl_multi_remove_handle(multi_, easy_);
+    }
     Attachment(const Attachment&) = delete;
     Attachment& operator=(const Attachment&) = delete;
+
+    CURLMcode code() const { return code_; }
 
 private:
     CURLM* multi_;
     CURL* easy_;
+    CURLMcode code_;
 };
 
 std::optional<std::string> checkURL(const std::string& url) {
@@ -181,6 +186,7 @@ std::expected<Response, Failure> Client::exchange(const Context& ctx, const Requ
     bool finished = false;
     {
         Attachment attached(multi.get(), h);
+        if (attached.code() != CURLM_OK) return fail(Stage::Building, curl_multi_strerror(attached.code()));
         CURLM* m = multi.get();
         // Declared after `attached`, so it is gone before the handles are.
         auto wake = ctx.onDone([m] { curl_multi_wakeup(m); });
@@ -197,6 +203,7 @@ std::expected<Response, Failure> Client::exchange(const Context& ctx, const Requ
                 }
             }
             if (finished) break;
+            if (running == 0) return fail(Stage::Sending, "the transfer ended without a result");
             if (const auto mc = curl_multi_poll(m, nullptr, 0, 1000, nullptr); mc != CURLM_OK) {
                 return fail(Stage::Sending, curl_multi_strerror(mc));
             }
