@@ -149,6 +149,35 @@ TEST_F(Export, ExtractFilesMatchTheirGoldenCopies) {
     expectGolden("extract.zeek", zeek.str());
 }
 
+TEST(ExportCSV, QuotesOnlyWhatNeedsIt) {
+    const struct {
+        const char* field;
+        const char* written;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\r", "\"cr\r\""},
+        {" lead", "\" lead\""},
+        {"\tlead", "\"\tlead\""},
+        {"\xC2\xA0lead", "\"\xC2\xA0lead\""},  // any Unicode white space
+        {"trail ", "trail "},
+        {"\\.", "\"\\.\""},
+        {"\\.x", "\\.x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Row row = rows::newRow({"ip", "mac", c.field, ""});
+        std::ostringstream out;
+        EXPECT_FALSE(writeCSV(out, {&row}, true));
+        const std::string text = out.str();
+        const auto line = text.substr(text.find('\n') + 1);
+        EXPECT_EQ(line, std::string("ip,") + c.written + ",mac,looking up\u2026,,\n");
+    }
+}
+
 TEST_F(Export, NftablesEdgeCases) {
     std::ostringstream none, one;
     EXPECT_FALSE(writeNftables(none, {}, {kWhen, 0, 0, ""}));
