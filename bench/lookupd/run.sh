@@ -37,13 +37,20 @@ echo "server threads: $threads; RSS after start: $(rss)"
 phase() {  # phase NAME WRK_ARGS...
     local name=$1
     shift
+    local logged
+    logged=$(wc -l <"$tmp/server.log")
     wrk --latency "$@" >"$tmp/wrk.out"
-    local rps p99 errors non2xx
+    local rps p99 errors non2xx served
     rps=$(awk '/Requests\/sec/ {print $2}' "$tmp/wrk.out")
     p99=$(awk '$1 == "99%" {print $2}' "$tmp/wrk.out")
     errors=$(awk '/Socket errors/ {print}' "$tmp/wrk.out")
     non2xx=$(awk '/Non-2xx/ {print $NF}' "$tmp/wrk.out")
-    printf '%-34s %10s req/s  p99 %-9s non-2xx %-6s %s\n' "$name" "$rps" "$p99" "${non2xx:-0}" "${errors:-socket errors: none}"
+    # The server's own handling time per request, from its log: what the
+    # service costs without the client's and the scheduler's share.
+    served=$(tail -n +"$((logged + 1))" "$tmp/server.log" | awk '$NF ~ /ms$/ {sub("ms", "", $NF); print $NF}' |
+        sort -n | awk '{t[NR] = $1} END {if (NR) printf "%.3fms", t[int(NR * 0.99) + (NR * 0.99 > int(NR * 0.99))]}')
+    printf '%-34s %10s req/s  p99 %-9s (server p99 %s)  non-2xx %-6s %s\n' "$name" "$rps" "$p99" "$served" \
+        "${non2xx:-0}" "${errors:-socket errors: none}"
 }
 
 phase "single lookups, 32 connections" -t2 -c32 -d"${short}s" -s "$here/lookup.lua" "$url"

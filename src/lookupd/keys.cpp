@@ -1,5 +1,6 @@
 #include "lookupd/keys.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
