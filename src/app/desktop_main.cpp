@@ -1,23 +1,59 @@
 #include "app/desktop_main.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
 
 #include "app/metadata.h"
+#include "base/context.h"
+#include "settings/preferences.h"
+#include "settings/settings.h"
+#include "theme/brand.h"
+#include "theme/system_scheme.h"
+#include "ui/main_window.h"
+#include "ui/new_window.h"
+#include "updatecheck/check.h"
+#include "updatecheck/version.h"
 
 namespace qv::app {
+namespace {
+
+// A release newer than this one with somewhere to download it, else nothing;
+// every failure stays silent.
+std::optional<ui::UpdateOffer> latestRelease(const std::string& baseURL) {
+    const auto result = updatecheck::Check(Context(), baseURL);
+    if (!result || result->DownloadURL.empty() || !updatecheck::IsNewer(result->LatestVersion, kAppVersion)) {
+        return std::nullopt;
+    }
+    return ui::UpdateOffer{result->LatestVersion, result->DownloadURL};
+}
+
+std::expected<std::shared_ptr<settings::Preferences>, Error> openPreferences() {
+    const auto file = settings::Preferences::DefaultFile(kAppID);
+    if (!file) return std::unexpected(file.error());
+    return settings::Preferences::Open(*file);
+}
+
+}  // namespace
 
 int runDesktop(int argc, char** argv) {
-    QApplication::setApplicationName(kAppName);
-    QApplication::setApplicationVersion(kAppVersion);
-    QApplication::setOrganizationDomain("quorvalan.com");
+    QApplication::setApplicationName(QLatin1String(kAppName));
+    QApplication::setApplicationVersion(QLatin1String(kAppVersion));
+    QApplication::setOrganizationDomain(QStringLiteral("quorvalan.com"));
     QApplication application(argc, argv);
-    QGuiApplication::setDesktopFileName(kAppID);
+    QGuiApplication::setDesktopFileName(QLatin1String(kAppID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    theme::watchSystemScheme(application);
+    theme::applyVariant(application, theme::Variant::System);
 
-    QMainWindow window;
-    window.setWindowTitle(kAppName);
-    window.resize(1120, 660);
-    window.show();
+    const auto prefs = openPreferences();
+    if (!prefs) {
+        QMessageBox::critical(nullptr, QLatin1String(kAppName), QString::fromStdString(prefs.error().message()));
+        return 1;
+    }
+    const auto window = ui::NewWindow(application, {.prefs = *prefs,
+                                                    .apiKeyEntry = settings::Store::SystemAPIKeyEntry(kAppID),
+                                                    .latestRelease = latestRelease});
+    window->show();
     return QApplication::exec();
 }
 

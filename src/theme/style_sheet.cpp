@@ -11,6 +11,10 @@ namespace {
 constexpr const char* kTemplate = R"(
 QToolTip { background: @overlayBackground; color: @foreground; border: 1px solid @inputBorder;
   border-radius: %popupRadius%px; padding: 4px 6px; }
+QLabel#statusTooltip { background: @overlayBackground; color: @foreground; border: 1px solid @inputBorder;
+  border-radius: %popupRadius%px; padding: 6px 8px; }
+QLabel[importance="low"] { color: @disabled; }
+QLabel[role="heading"] { color: @foreground; font-weight: 600; }
 QPushButton, QToolButton { background: @button; color: @foreground; border: 1px solid @inputBorder;
   border-radius: %buttonRadius%px; padding: 6px 14px; min-height: 20px; }
 QPushButton:hover, QToolButton:hover { background: @hover; }

@@ -1,0 +1,33 @@
+#include "ui/badge_delegate.h"
+
+#include <QPainter>
+
+#include "theme/brand.h"
+#include "theme/fonts.h"
+#include "ui/badge_pill.h"
+#include "ui/badge_tone.h"
+#include "ui/table_roles.h"
+#include "ui/themed_surface.h"
+
+namespace qv::ui {
+
+void BadgeDelegate::paintContent(QPainter* painter, const QRect& rect, const QStyleOptionViewItem&,
+                                 const QModelIndex& index) const {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return;
+    const BadgeColors colors = badgeColors(index.data(BadgeToneRole).toInt());
+    const QFont font = theme::font(theme::FontResource::PublicSansSemiBold, BadgePill::kTextSize);
+    const QFontMetrics metrics(font);
+    const QSize pill(std::min(metrics.horizontalAdvance(text) + 2 * BadgePill::kPadX, rect.width()),
+                     metrics.height() + 2 * BadgePill::kPadY);
+    const QRect pillRect(QPoint(rect.x(), rect.y() + (rect.height() - pill.height()) / 2), pill);
+    ThemedSurface::paint(*painter, pillRect, std::string(colors.surface), {}, 0, CornerRadii::all(BadgePill::kRadius));
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(theme::color(colors.text));
+    const QRect textRect = pillRect.adjusted(BadgePill::kPadX, 0, -BadgePill::kPadX, 0);
+    painter->drawText(textRect, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, textRect.width()));
+    painter->restore();
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace qv::ui {
+
+class ThemedText;
+
+struct OptionCardData {
+    QString label;
+    QString description;
+};
+
+// One selectable card: a radio dot beside a bold label over a description;
+// the selected card sits on "selection" with a "primary" outline.
+class OptionCard final : public QAbstractButton {
+public:
+    OptionCard(const OptionCardData& data, bool selected, QWidget* parent = nullptr);
+
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ThemedText* label_;
+    ThemedText* description_;
+    bool selected_;
+};
+
+}  // namespace qv::ui

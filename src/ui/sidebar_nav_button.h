@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include <functional>
+
+namespace qv::ui {
+
+// One sidebar entry: an icon and a label; the active entry sits on a
+// "selection" surface and is drawn in "primary". No hover effect.
+class SidebarNavButton final : public QAbstractButton {
+public:
+    SidebarNavButton(const QString& label, QString iconName, std::function<void()> tapped,
+                     QWidget* parent = nullptr);
+
+    void setActive(bool active);
+    bool isActive() const { return active_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString iconName_;
+    bool active_ = false;
+};
+
+}  // namespace qv::ui

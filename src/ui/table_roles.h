@@ -1,0 +1,17 @@
+#pragma once
+
+#include <Qt>
+
+namespace qv::ui {
+
+// Item data roles that results-table models answer for the delegates.
+enum TableRole {
+    // The subtitle under an identity cell's name (the name is DisplayRole).
+    SubtitleRole = Qt::UserRole + 1,
+    // The device kind of an identity cell, an int.
+    DeviceKindRole,
+    // A badge cell's tone, an int of BadgeTone (its text is DisplayRole).
+    BadgeToneRole,
+};
+
+}  // namespace qv::ui
