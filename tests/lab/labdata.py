@@ -5,6 +5,7 @@ cannot disagree about what is on the network."""
 
 import ipaddress
 import json
+import os
 import re
 import sys
 
@@ -88,33 +89,30 @@ def ip_key(h):
     return ipaddress.ip_address(h["ip"])
 
 
-def cmd_plan(data):
+def plan(data):
     # tag ip mac ttl answers_ping role
-    for h in data["hosts"]:
-        print("\t".join([h["tag"], h["ip"], h["mac"], str(h.get("ttl", 64)),
-                         "1" if h.get("ping", True) else "0", h.get("role", "host")]))
+    return "".join("\t".join([h["tag"], h["ip"], h["mac"], str(h.get("ttl", 64)),
+                               "1" if h.get("ping", True) else "0", h.get("role", "host")]) + "\n"
+                   for h in data["hosts"])
 
 
-def cmd_extra(data):
+def extra_addresses(data):
     # tag, then one `ip -batch` line per further address of that host
     plen = ipaddress.ip_network(data["subnet"]).prefixlen
-    for h in data["hosts"]:
-        for extra in h.get("extra", []):
-            print(f"{h['tag']}\taddr add {extra}/{plen} dev eth0")
+    return "".join(f"{h['tag']}\taddr add {extra}/{plen} dev eth0\n"
+                   for h in data["hosts"] for extra in h.get("extra", []))
 
 
-def cmd_globals(data):
+def shell_globals(data):
     net = ipaddress.ip_network(data["subnet"])
     s = data["scanner"]
-    print(f"SUBNET={net} PREFIXLEN={net.prefixlen} SCANNER_IP={s['ip']} SCANNER_MAC={s['mac']} "
-          f"SCANNER_IF={s['interface']} GATEWAY_IP={gateway(data)['ip']}")
+    return (f"SUBNET={net} PREFIXLEN={net.prefixlen} SCANNER_IP={s['ip']} SCANNER_MAC={s['mac']} "
+            f"SCANNER_IF={s['interface']} GATEWAY_IP={gateway(data)['ip']}\n")
 
 
-def cmd_dnsmasq(data):
+def dnsmasq_args(data):
     # --host-record gives the A record and its PTR; unnamed hosts get NXDOMAIN.
-    for h in data["hosts"]:
-        if h.get("name"):
-            print(f"--host-record={h['name']},{h['ip']}")
+    return "".join(f"--host-record={h['name']},{h['ip']}\n" for h in data["hosts"] if h.get("name"))
 
 
 def truth(data, namespaces=None):
@@ -178,27 +176,34 @@ def truth(data, namespaces=None):
     return out
 
 
+def namespaces(data, prefix):
+    return {"prefix": prefix, "switch": prefix + "sw", "scanner": prefix + "scan",
+            "gateway": prefix + gateway(data)["tag"]}
+
+
 def main():
+    usage = ("usage: labdata.py plan|globals|dnsmasq|extra|truth SOURCE [PREFIX]\n"
+             "       labdata.py render SOURCE PREFIX DIR   (all of them, as files in DIR)\n"
+             "SOURCE is a JSON file such as hosts.json, or wide:N")
     if len(sys.argv) < 3:
-        raise SystemExit("usage: labdata.py plan|globals|dnsmasq|extra|truth HOSTS.json|wide:N [PREFIX]")
-    cmd, path = sys.argv[1], sys.argv[2]
-    data = load(path)
-    if cmd == "plan":
-        cmd_plan(data)
-    elif cmd == "globals":
-        cmd_globals(data)
-    elif cmd == "dnsmasq":
-        cmd_dnsmasq(data)
-    elif cmd == "extra":
-        cmd_extra(data)
+        raise SystemExit(usage)
+    cmd, source, rest = sys.argv[1], sys.argv[2], sys.argv[3:]
+    data = load(source)
+    simple = {"plan": plan, "globals": shell_globals, "dnsmasq": dnsmasq_args, "extra": extra_addresses}
+    if cmd in simple:
+        sys.stdout.write(simple[cmd](data))
     elif cmd == "truth":
-        ns = None
-        if len(sys.argv) > 3 and sys.argv[3]:
-            p = sys.argv[3]
-            ns = {"prefix": p, "switch": p + "sw", "scanner": p + "scan", "gateway": p + gateway(data)["tag"]}
+        ns = namespaces(data, rest[0]) if rest and rest[0] else None
         print(json.dumps(truth(data, ns), indent=2))
+    elif cmd == "render" and len(rest) == 2:
+        prefix, out = rest
+        files = {name + ".out": fn(data) for name, fn in simple.items()}
+        files["truth.json"] = json.dumps(truth(data, namespaces(data, prefix)), indent=2) + "\n"
+        for name, text in files.items():
+            with open(os.path.join(out, name), "w") as f:
+                f.write(text)
     else:
-        raise SystemExit(f"labdata.py: unknown command {cmd}")
+        raise SystemExit(usage)
 
 
 if __name__ == "__main__":

@@ -38,10 +38,10 @@ assert_clean() {  # what: no lab at all in this state directory
     assert_gone "$1"
     [[ ! -e $QV_LAB_STATE/prefix ]] || fail "$1: state still names a lab"
     # Every lab process names the state directory on its command line.
-    local f cmd
-    for f in /proc/[0-9]*/cmdline; do
-        cmd=$( { tr '\0' ' ' <"$f"; } 2>/dev/null) || continue
-        [[ $cmd == *"$QV_LAB_STATE/"* ]] && fail "$1: ${f%/cmdline} still runs: $cmd"
+    local f
+    for f in $(grep -laF -- "$QV_LAB_STATE/" /proc/[0-9]*/cmdline 2>/dev/null); do
+        [[ $f == /proc/$$/* || $f == /proc/self/* ]] && continue
+        fail "$1: ${f%/cmdline} still runs: $(tr '\0' ' ' <"$f" 2>/dev/null)"
     done
 }
 

@@ -10,10 +10,9 @@ lifetime cap passes, so a lab that is never taken down does not keep it.
 """
 
 import argparse
-import json
+import asyncio
 import os
 import socket
-import struct
 import sys
 import threading
 import time
@@ -195,8 +194,11 @@ def start_zeroconf(host, services):
             properties=txt_bytes(svc["txt"]),
             server=mdns_server_name(host),
         )
-        # Names are unique by construction, so skip the probing round.
-        zc.register_service(info, cooperating_responders=True)
+        # Names are unique by construction, so skip the probing round; and
+        # do not wait for the three announcements (0.45 s a host): the
+        # service answers queries as soon as it is in the registry.
+        asyncio.run_coroutine_threadsafe(
+            zc.async_register_service(info, cooperating_responders=True), zc.loop).result(timeout=10)
     return zc
 
 
