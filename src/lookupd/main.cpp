@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
                             options->tlsKey});
     auto port = server.start();
     if (!port) return fail(1, port.error().message());
-    fmt::print(stderr, "quorvalan-lookupd: {} registry listings ({} unreadable, skipped) loaded in {:.0f} ms; {} keys; "
-               "listening on {}://{}:{}\n",
+    fmt::print(stderr, "quorvalan-lookupd: {} registry listings ({} unreadable, skipped) loaded in {:.0f} ms; {} API "
+               "key(s); listening on {}://{}:{}\n",
                registry->size(), registry->malformed(), loadTime.count(), keys->size(),
                options->tlsCert.empty() ? "http" : "https", options->host, *port);
 
