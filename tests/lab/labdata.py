@@ -90,9 +90,10 @@ def ip_key(h):
 
 
 def plan(data):
-    # tag ip mac ttl answers_ping role
+    # tag ip mac ttl answers_ping role duplicate_echo
     return "".join("\t".join([h["tag"], h["ip"], h["mac"], str(h.get("ttl", 64)),
-                               "1" if h.get("ping", True) else "0", h.get("role", "host")]) + "\n"
+                               "1" if h.get("ping", True) else "0", h.get("role", "host"),
+                               "1" if h.get("duplicate_echo") else "0"]) + "\n"
                    for h in data["hosts"])
 
 
@@ -150,6 +151,7 @@ def truth(data, namespaces=None):
             "name": h.get("name"),
             "role": h.get("role", "host"),
             "answers_ping": h.get("ping", True),
+            "duplicates_echo": bool(h.get("duplicate_echo")),
             "answers_arp": True,
             "ttl": h.get("ttl", 64),
             "mdns": mdns,

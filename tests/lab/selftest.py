@@ -9,6 +9,7 @@ import json
 import os
 import re
 import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -53,6 +54,30 @@ def check_ping():
             expect(rc == 1, f"ping {h['ip']}: ICMP echo should be dropped, got rc {rc}")
     for ip in truth["absent"]:
         expect(got[ip][0] == 1, f"ping {ip}: absent address answered (rc {got[ip][0]})")
+
+
+def check_echo_count():
+    """One echo to every pinging host over an ICMP datagram socket: one reply
+    each, two from a host that duplicates its replies."""
+    pinging = [h for h in hosts if h["answers_ping"]]
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_ICMP)
+    for seq, h in enumerate(pinging):
+        s.sendto(struct.pack("!BBHHH", 8, 0, 0, 0, seq) + b"lab", (h["ip"], 0))
+    counts = [0] * len(pinging)
+    deadline = time.monotonic() + 0.5
+    while (left := deadline - time.monotonic()) > 0:
+        s.settimeout(left)
+        try:
+            data = s.recv(1500)
+        except socket.timeout:
+            break
+        typ, _, _, _, seq = struct.unpack("!BBHHH", data[:8])
+        if typ == 0 and seq < len(counts):
+            counts[seq] += 1
+    s.close()
+    for h, n in zip(pinging, counts):
+        want = 2 if h["duplicates_echo"] else 1
+        expect(n == want, f"echo {h['ip']}: {n} replies, want {want}")
 
 
 def neighbours():
@@ -220,7 +245,7 @@ def check_ssdp():
 
 
 def main():
-    steps = [("ping", check_ping), ("arp", check_arp), ("ptr", check_ptr), ("mdns", check_mdns), ("ssdp", check_ssdp)]
+    steps = [("ping", check_ping), ("echo count", check_echo_count), ("arp", check_arp), ("ptr", check_ptr), ("mdns", check_mdns), ("ssdp", check_ssdp)]
     for name, fn in steps:
         t0 = time.monotonic()
         before = len(failures)
