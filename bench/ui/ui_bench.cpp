@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
     qv::theme::applyVariant(app, qv::theme::Variant::Light);
     QTemporaryDir dir;
     auto prefs = qv::settings::Preferences::Open(QDir(dir.path()).filePath("prefs.json").toStdString()).value();
-    auto window = qv::ui::NewWindow(app, {.prefs = prefs, .apiKeyEntry = std::make_shared<qv::settings::testing::FakeCredentialEntry>()});
+    auto window = qv::ui::NewWindow(app, {.prefs = prefs,
+                                          .apiKeyEntry = std::make_shared<qv::settings::testing::FakeCredentialEntry>(),
+                                          .latestRelease = {}});
     PaintWatch watch;
     window->centralWidget()->installEventFilter(&watch);
     window->show();

@@ -43,7 +43,13 @@ QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle { background: @scrollBar; border-radius: 3px; min-height: 24px; min-width: 24px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
-QTableView, QListView, QTreeView { background: @inputBackground; color: @foreground; border: none;
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
+QListView { border: 1px solid @inputBorder; border-radius: %inputRadius%px; padding: 4px; }
+QListView::item { padding: 6px 8px; border-radius: 5px; }
+QListView::item:hover { background: @hover; }
+QListView::item:selected { background: @selection; color: @foreground; }
+QTableView, QTreeView { border: none; }
+QTableView, QListView, QTreeView { background: @inputBackground; color: @foreground;
   gridline-color: @separator; selection-background-color: @selection; selection-color: @foreground;
   outline: none; }
 QHeaderView::section { background: @headerBackground; color: @placeholder; border: none;

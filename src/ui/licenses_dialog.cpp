@@ -70,6 +70,7 @@ QDialog* newLicensesDialog(Controller& c) {
     list->setCurrentRow(0);
 
     auto* split = new QSplitter;
+    split->setHandleWidth(1);
     split->addWidget(list);
     split->addWidget(pane);
     const int listWidth = static_cast<int>(kSize.width() * kListShare);

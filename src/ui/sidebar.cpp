@@ -64,7 +64,7 @@ QWidget* buildSidebar(Controller& c) {
     column->addItem(layoutSpacer(24));
     auto* caption = new ThemedText(QStringLiteral("WORKSPACE"), "placeholder", 11);
     caption->setFontSource(theme::FontResource::IBMPlexMonoMedium);
-    caption->setContentsMargins(6, 0, 0, 0);
+    caption->setContentsMargins(SidebarNavButton::kIconInset, 0, 0, 0);
     column->addWidget(caption);
     column->addItem(layoutSpacer(2));
     c.overviewNav = new SidebarNavButton(QStringLiteral("Network"), QStringLiteral("home"), [&c] { c.showOverviewPage(); });
@@ -84,7 +84,7 @@ QWidget* buildSidebar(Controller& c) {
     c.sidebarStatusDetail->setWordWrap(true);
     c.sidebarStatusDetail->setProperty("importance", "low");
     for (QLabel* label : {c.sidebarStatusHeading, c.sidebarStatusDetail}) {
-        label->setContentsMargins(6, 0, 0, 0);
+        label->setContentsMargins(SidebarNavButton::kIconInset, 0, 0, 0);
         column->addWidget(label);
     }
     return sidebar;

@@ -46,13 +46,14 @@ void SidebarNavButton::paintEvent(QPaintEvent*) {
     }
     const char* ink = active_ ? "primary" : "foreground";
     const int padding = static_cast<int>(theme::size("padding"));
-    const QRect iconRect(padding + 2, (height() - kIconSize) / 2, kIconSize, kIconSize);
+    const QRect iconRect(kIconInset, (height() - kIconSize) / 2, kIconSize, kIconSize);
     painter.drawPixmap(iconRect, theme::iconPixmap(iconName_, theme::color(ink), iconRect.size(), devicePixelRatioF()));
     painter.setFont(theme::font(theme::FontResource::PublicSansMedium, kTextSize));
     painter.setPen(theme::color(ink));
     const QRect textRect = rect().adjusted(iconRect.right() + padding + 2, 0, -padding, 0);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
+    // A focus ring only for keyboard users, not for the entry focused at start.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         ThemedSurface::paint(painter, rect(), {}, "focus", 2, CornerRadii::all(kRadius));
     }
 }

@@ -16,6 +16,9 @@ public:
     void setActive(bool active);
     bool isActive() const { return active_; }
 
+    // Where the icon starts, so that other sidebar rows can line up with it.
+    static constexpr int kIconInset = 10;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

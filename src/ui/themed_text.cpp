@@ -58,7 +58,8 @@ QFont ThemedText::textFont() const {
 QSize ThemedText::sizeHint() const {
     if (textSize_ <= 0) return {0, 0};
     const QFontMetrics metrics(textFont());
-    return {metrics.horizontalAdvance(text_) + 1, metrics.height()};
+    const QMargins m = contentsMargins();
+    return {metrics.horizontalAdvance(text_) + 1 + m.left() + m.right(), metrics.height() + m.top() + m.bottom()};
 }
 
 QSize ThemedText::minimumSizeHint() const {
@@ -71,9 +72,10 @@ void ThemedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(textFont());
     painter.setPen(theme::color(colorName_));
+    const QRect area = contentsRect();
     const QString shown =
-        elided_ ? painter.fontMetrics().elidedText(text_, Qt::ElideRight, width()) : text_;
-    painter.drawText(rect(), static_cast<int>(alignment_ | Qt::AlignVCenter), shown);
+        elided_ ? painter.fontMetrics().elidedText(text_, Qt::ElideRight, area.width()) : text_;
+    painter.drawText(area, static_cast<int>(alignment_ | Qt::AlignVCenter), shown);
 }
 
 void ThemedText::changed() {
