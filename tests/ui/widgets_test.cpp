@@ -26,12 +26,28 @@ namespace {
 
 QColor pixel(QWidget& w, QPoint at) { return w.grab().toImage().pixelColor(at); }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 TEST(ThemedSurface, FollowsALiveVariantSwitch) {
     theme::applyVariant(*qApp, theme::Variant::Light);
     ThemedSurface surface("quorvalanPositiveSurface");
     surface.resize(40, 20);
     EXPECT_EQ(pixel(surface, {20, 10}), QColor(0xEA, 0xF5, 0xEE));
+    surface.show();
+    PaintCounter counter;
+    surface.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    const int before = counter.paints;
     theme::applyVariant(*qApp, theme::Variant::Dark);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, before) << "a shown widget repaints by itself";
     EXPECT_EQ(pixel(surface, {20, 10}), QColor(0x19, 0x37, 0x2D));
     theme::applyVariant(*qApp, theme::Variant::Light);
 }
