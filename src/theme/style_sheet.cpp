@@ -34,10 +34,6 @@ QComboBox::drop-down { border: none; width: 22px; }
 QComboBox QAbstractItemView { background: @overlayBackground; color: @foreground; border: 1px solid @inputBorder;
   selection-background-color: @selection; outline: none; }
 QCheckBox { color: @foreground; spacing: 8px; }
-QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid @inputBorder; border-radius: 4px;
-  background: @inputBackground; }
-QCheckBox::indicator:hover { border-color: @primary; }
-QCheckBox::indicator:checked { background: @primary; border-color: @primary; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle { background: @scrollBar; border-radius: 3px; min-height: 24px; min-width: 24px; }

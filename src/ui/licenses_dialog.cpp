@@ -44,6 +44,7 @@ QDialog* newLicensesDialog(Controller& c) {
     summary->setProperty("importance", "low");
     auto* text = new QLabel;
     text->setObjectName(QStringLiteral("licenseText"));
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -18,6 +18,7 @@ QWidget* statusLine(Controller& c) {
     auto* line = new QWidget;
     auto* stack = new InsetLayout(0, 0, line);
     c.statusText = new QLabel;
+    c.statusText->setTextFormat(Qt::PlainText);  // error texts may come from the network
     c.statusText->setProperty("importance", "low");
     c.statusHover = new StatusHoverTarget(c.window);
     stack->addWidget(c.statusText);

@@ -30,6 +30,7 @@ void StatusHoverTarget::enterEvent(QEnterEvent* event) {
     hideTooltip();
     tooltip_ = new QLabel(full_, window_);
     tooltip_->setObjectName(QStringLiteral("statusTooltip"));
+    tooltip_->setTextFormat(Qt::PlainText);
     tooltip_->setWordWrap(true);
     tooltip_->setFixedWidth(kMaxWidth);
     tooltip_->setFixedHeight(tooltip_->heightForWidth(kMaxWidth));

@@ -19,6 +19,18 @@
 #include "ui/themed_text.h"
 
 namespace qv::ui {
+namespace {
+
+// The address comes from the network, so only a web page is handed to the
+// desktop; any other scheme could start a local handler.
+std::optional<QUrl> downloadURL(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+    if (text.isEmpty() || !url.isValid() || !web || url.host().isEmpty()) return std::nullopt;
+    return url;
+}
+
+}  // namespace
 
 QWidget* buildUpdateBanner(Controller& c) {
     auto* banner = new QWidget;
@@ -31,8 +43,7 @@ QWidget* buildUpdateBanner(Controller& c) {
     c.updateBannerText->setFontSource(theme::FontResource::PublicSansMedium);
     auto* view = new QPushButton(QStringLiteral("View update"));
     QObject::connect(view, &QPushButton::clicked, banner, [&c] {
-        const QUrl url(c.updateBannerURL, QUrl::StrictMode);
-        if (!c.updateBannerURL.isEmpty() && url.isValid()) c.openURL(url);
+        if (const std::optional<QUrl> url = downloadURL(c.updateBannerURL)) c.openURL(*url);
     });
     auto* dismiss = new QToolButton;
     dismiss->setIcon(theme::icon(QStringLiteral("cancel"), "foregroundOnPrimary"));

@@ -32,11 +32,14 @@ TEST_F(WindowTest, BannerAnnouncesTheReleaseOpensItAndCloses) {
     EXPECT_FALSE(c().updateBanner->isVisible());
 }
 
-TEST_F(WindowTest, BannerIgnoresAnAddressThatIsNotAURL) {
+TEST_F(WindowTest, BannerOpensOnlyWebAddresses) {
     open().show();
-    showUpdateOffer(c(), {"2.0.0", "http://[not a url"});
-    c().updateBanner->findChild<QPushButton*>()->click();
-    EXPECT_TRUE(opened.isEmpty());
+    for (const char* address : {"http://[not a url", "file:///etc/passwd", "javascript:alert(1)", "smb://host/share",
+                                "https://", ""}) {
+        showUpdateOffer(c(), {"2.0.0", address});
+        c().updateBanner->findChild<QPushButton*>()->click();
+    }
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(WindowTest, CheckRunsOffTheInterfaceThreadWithTheStoredBaseURL) {
