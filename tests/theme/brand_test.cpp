@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusVariant>
 #include <QPalette>
 
+#include "theme/scheme_listener.h"
 #include "theme/system_scheme.h"
 
 namespace qv::theme {
@@ -59,6 +61,25 @@ TEST(BrandColour, FollowsTheDesktopWhileOnSystem) {
     setSystemPrefersDark(*qApp, false);
     EXPECT_EQ(color("foreground"), QColor(0x20, 0x27, 0x31));
     EXPECT_EQ(qApp->palette().color(QPalette::Window), QColor(0xF8, 0xF9, 0xFA));
+}
+
+TEST(BrandColour, ReadsTheDesktopPortalsColourScheme) {
+    VariantGuard guard;
+    applyVariant(*qApp, Variant::System);
+    SchemeListener listener(*qApp);
+    const auto report = [&](const char* group, const char* key, uint value) {
+        listener.settingChanged(QLatin1String(group), QLatin1String(key), QDBusVariant(value));
+    };
+    report("org.freedesktop.appearance", "color-scheme", 1);
+    EXPECT_TRUE(isDark());
+    report("org.freedesktop.appearance", "accent-color", 0);
+    report("org.gnome.desktop.interface", "color-scheme", 2);
+    EXPECT_TRUE(isDark()) << "other settings are not the scheme";
+    report("org.freedesktop.appearance", "color-scheme", 2);
+    EXPECT_FALSE(isDark());
+    report("org.freedesktop.appearance", "color-scheme", 1);
+    report("org.freedesktop.appearance", "color-scheme", 0);
+    EXPECT_FALSE(isDark()) << "no preference reads as light";
 }
 
 TEST(BrandColour, FallsBackToQtsPaletteOfTheSameVariant) {
