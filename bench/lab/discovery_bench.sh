@@ -16,8 +16,7 @@ trap '"$lab" down >/dev/null 2>&1 || true; rm -rf "$QV_LAB_STATE"' EXIT
 [ -x "$build/src/app/quorvalan-scanner" ] || { echo "build first: cmake --build $build" >&2; exit 1; }
 "$lab" up >/dev/null
 eval "$("$lab" env)"
-truth=$QV_LAB_STATE/truth.json
-"$lab" truth >"$truth"
+truth=$QV_LAB_TRUTH
 iface=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["scanner"]["interface"])' "$truth")
 cidr=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["cidr"])' "$truth")
 subnet=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["subnet"])' "$truth")

@@ -127,7 +127,10 @@ std::vector<Row> expectedMDNS(const nlohmann::json& t, bool includeLate) {
             if (std::find(mdnsServiceTypes.begin(), mdnsServiceTypes.end(), type) == mdnsServiceTypes.end()) continue;
             if (!includeLate && s["delay"].get<double>() > 0) continue;
             std::string info;
-            for (std::size_t i = 0; i < s["txt"].size(); ++i) info += (i > 0 ? "|" : "") + s["txt"][i].get<std::string>();
+            for (std::size_t i = 0; i < s["txt"].size(); ++i) {
+                if (i > 0) info += '|';
+                info += s["txt"][i].get<std::string>();
+            }
             rows.push_back({h["ip"], type, s["fullname"], info});
         }
     }
