@@ -15,6 +15,12 @@
 #include "discover/scan.h"
 
 namespace qv::discover {
+
+// Readable failure messages.
+void PrintTo(const Device& d, std::ostream* out) {
+    *out << "{" << d.IP << ", " << d.MAC << ", " << d.Hostname << ", " << d.LocalHint << "}";
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -109,7 +115,13 @@ TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
     EXPECT_EQ(rec.countEvents, rec.total);
     ASSERT_FALSE(rec.devices.empty());
     EXPECT_EQ(rec.devices.front(), (Device{lab().scannerIP, lab().scannerMAC, "", "This device"}));
-    EXPECT_EQ(rec.result.Devices, rec.devices);
+    // The same devices; the order may differ, since events are sent after the
+    // devices lock is released.
+    auto byAddress = [](std::vector<Device> list) {
+        std::ranges::sort(list, {}, &Device::IP);
+        return list;
+    };
+    EXPECT_EQ(byAddress(rec.result.Devices), byAddress(rec.devices));
     EXPECT_EQ(rec.result.Subnet.cidrText(), subnet.cidrText());
 
     std::map<std::string, Device> byIP;
