@@ -25,6 +25,7 @@ struct ContextState {
     std::uint64_t nextId = 1;
     std::vector<std::weak_ptr<ContextState>> children;
     bool firing = false;
+    bool propagated = false;
     std::thread::id firingThread;
 
     bool ended() {
@@ -36,9 +37,15 @@ struct ContextState {
         return false;
     }
 
+    // Ends this context and its descendants. Whoever ends it first does the
+    // work; a concurrent caller returns only once the descendants have ended,
+    // so after cancel() returns everything derived from it is done.
     void end(int why) {
         int expected = Running;
-        if (!reason.compare_exchange_strong(expected, why, std::memory_order_acq_rel)) return;
+        if (!reason.compare_exchange_strong(expected, why, std::memory_order_acq_rel)) {
+            waitUntilPropagated();
+            return;
+        }
         decltype(callbacks) toCall;
         decltype(children) kids;
         {
@@ -49,15 +56,27 @@ struct ContextState {
             firingThread = std::this_thread::get_id();
         }
         cv.notify_all();
+        for (auto& weak : kids) {
+            if (auto child = weak.lock()) child->end(why);
+        }
+        {
+            std::lock_guard lock(mu);
+            propagated = true;
+        }
+        cv.notify_all();
         for (auto& entry : toCall) entry.second();
         {
             std::lock_guard lock(mu);
             firing = false;
         }
         cv.notify_all();
-        for (auto& weak : kids) {
-            if (auto child = weak.lock()) child->end(why);
-        }
+    }
+
+    void waitUntilPropagated() {
+        std::unique_lock lock(mu);
+        // A callback of this very ending may cancel again: nothing to wait for.
+        if (firing && firingThread == std::this_thread::get_id()) return;
+        cv.wait(lock, [&] { return propagated; });
     }
 
     // Waits until ended or `until`; true when ended.
