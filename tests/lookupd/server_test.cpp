@@ -210,6 +210,8 @@ TEST(Server, FailuresAnswerJsonWithTheRequestId) {
               "\"macs\" holds 101 addresses; at most 100 are allowed");
 
     // One line per request; neither the key nor a body ever reaches the log.
+    // A line is written after its answer is sent: stopping waits for them all.
+    service.stop();
     const auto log = service.log();
     EXPECT_NE(log.find("\"GET\" \"/v1/mac/f4:bd:9e:00:00:01\" 401"), std::string::npos) << log;
     EXPECT_NE(log.find("\"POST\" \"/v1/mac/extract\" 413"), std::string::npos) << log;
