@@ -15,6 +15,12 @@ std::string_view trimSpace(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
+std::string lowerASCII(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out) c = lowerASCII(c);
+    return out;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return lowerASCII(x) == lowerASCII(y); });
 }

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
+#include "base/text.h"
+
 namespace qv::discover {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string joined(const std::vector<std::string>& strings) {
     std::string out;
@@ -28,12 +22,12 @@ std::string joined(const std::vector<std::string>& strings) {
 MDNSCollector::MDNSCollector(std::span<const std::string_view> serviceTypes) {
     for (const auto type : serviceTypes) {
         types_.emplace_back(type);
-        typeKeys_.push_back(lower(type) + ".local");
+        typeKeys_.push_back(lowerASCII(type) + ".local");
     }
 }
 
 const Ipv4* MDNSCollector::ipv4Of(const Instance& instance) const {
-    const auto host = hostOf_.find(lower(instance.name));
+    const auto host = hostOf_.find(lowerASCII(instance.name));
     if (host == hostOf_.end()) return nullptr;
     const auto address = addressOf_.find(host->second);
     return address == addressOf_.end() ? nullptr : &address->second;
@@ -41,17 +35,17 @@ const Ipv4* MDNSCollector::ipv4Of(const Instance& instance) const {
 
 void MDNSCollector::add(std::span<const MDNSRecord> records) {
     for (const auto& r : records) {
-        const auto key = lower(r.name);
+        const auto key = lowerASCII(r.name);
         switch (r.type) {
             case MDNSRecord::Type::PTR: {
                 const auto type = std::find(typeKeys_.begin(), typeKeys_.end(), key);
                 if (type == typeKeys_.end()) break;
                 const auto index = static_cast<std::size_t>(type - typeKeys_.begin());
-                if (seen_.emplace(index, lower(r.target)).second) pending_.push_back({index, r.target});
+                if (seen_.emplace(index, lowerASCII(r.target)).second) pending_.push_back({index, r.target});
                 break;
             }
             // The first record of a name holds; later ones do not move a hint.
-            case MDNSRecord::Type::SRV: hostOf_.try_emplace(key, lower(r.target)); break;
+            case MDNSRecord::Type::SRV: hostOf_.try_emplace(key, lowerASCII(r.target)); break;
             case MDNSRecord::Type::TXT: stringsOf_.try_emplace(key, r.strings); break;
             case MDNSRecord::Type::A: addressOf_.try_emplace(key, r.address); break;
         }
@@ -59,7 +53,7 @@ void MDNSCollector::add(std::span<const MDNSRecord> records) {
     std::vector<Instance> waiting;
     for (auto& instance : pending_) {
         const Ipv4* address = ipv4Of(instance);
-        const auto strings = stringsOf_.find(lower(instance.name));
+        const auto strings = stringsOf_.find(lowerASCII(instance.name));
         if (address == nullptr || strings == stringsOf_.end()) {
             waiting.push_back(std::move(instance));
         } else {

@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include "base/quote.h"
+#include "base/text.h"
 #include "lookupd/embedded_data.h"
 #include "lookupd/text_util.h"
 

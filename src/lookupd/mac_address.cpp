@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/text.h"
 #include "lookupd/text_util.h"
 
 namespace qv::lookupd {

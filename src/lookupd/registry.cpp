@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/quote.h"
+#include "base/text.h"
 #include "lookupd/text_util.h"
 
 namespace qv::lookupd {

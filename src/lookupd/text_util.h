@@ -6,9 +6,6 @@
 
 namespace qv::lookupd {
 
-// `text` without leading and trailing ASCII white space.
-std::string_view trimSpace(std::string_view text);
-
 // The lines of `text`, split at "\n" with a trailing "\r" removed.
 std::vector<std::string_view> splitLines(std::string_view text);
 
