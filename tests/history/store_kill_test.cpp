@@ -154,7 +154,6 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        finished = last;
 
         leftoversFound += leftoversIn(file.parent_path());
         const auto text = platform::readFileIfExists(file);
@@ -174,7 +173,7 @@ int main(int argc, char** argv) {
             fmt::print(stderr, "round {}: a leftover survived the next open\n", round);
             ++failures;
         }
-        if (finished > 0 && state) finished = *state;
+        finished = state ? *state : last;
     }
     fmt::print("{} kills during {} writes of preferences and history ({} µs each) in {}: {} left a temporary "
                "file (all removed at the next open), {} failures\n",
