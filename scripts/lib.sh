@@ -25,8 +25,8 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...]
-configure_and_build() {
+# configure_only BUILD_DIR BUILD_TYPE [extra cmake args...]
+configure_only() {
     local dir=$1 type=$2 launcher=()
     shift 2
     # A compiler cache makes rebuilds in fresh clones (CI, worktrees) cheap.
@@ -35,5 +35,10 @@ configure_and_build() {
         export CCACHE_BASEDIR=$repo_root CCACHE_NOHASHDIR=1
     fi
     cmake -S "$repo_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+}
+
+# configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...]
+configure_and_build() {
+    configure_only "$@"
+    cmake --build "$1" -j "$(nproc)"
 }

@@ -108,6 +108,8 @@ std::expected<Timestamp, Error> parseRFC3339(std::string_view text) {
 
     const year_month_day ymd{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
     if (!ymd.ok()) return fail("day out of range");
+    // Nanoseconds since 1970 in 64 bits reach from 1677 to 2262 only.
+    if (y < 1678 || y > 2261) return fail("year out of range (1678 to 2261)");
     if (h > 23 || mi > 59 || s > 59) return fail("time out of range");
 
     return Timestamp(sys_days(ymd)) + hours(h) + minutes(mi) + seconds(s) + fraction - offset;

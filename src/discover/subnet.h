@@ -25,8 +25,6 @@ struct LocalSubnet {
     std::string cidrText() const;
     // Host addresses to sweep: /16 to /31 only, else none.
     std::vector<Ipv4> Hosts() const;
-
-    bool operator==(const LocalSubnet&) const = default;
 };
 
 // The subnet behind the outbound route.

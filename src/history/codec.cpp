@@ -1,5 +1,7 @@
 #include "history/codec.h"
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "base/json_text.h"
@@ -134,16 +136,18 @@ std::string encodeEntries(const std::vector<Entry>& entries) {
     return jsonText(list);
 }
 
-std::optional<std::vector<Entry>> decodeEntries(std::string_view text) {
+DecodedEntries decodeEntries(std::string_view text) {
     const json list = json::parse(text, nullptr, false);
-    if (!list.is_array()) return std::nullopt;
-    std::vector<Entry> entries;
+    if (!list.is_array()) return {{}, false};
+    DecodedEntries decoded;
     for (const auto& value : list) {
-        auto entry = decodeEntry(value);
-        if (!entry) return std::nullopt;
-        entries.push_back(std::move(*entry));
+        if (auto entry = decodeEntry(value)) {
+            decoded.entries.push_back(std::move(*entry));
+        } else {
+            decoded.whole = false;
+        }
     }
-    return entries;
+    return decoded;
 }
 
 }  // namespace qv::history

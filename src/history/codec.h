@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +12,15 @@ namespace qv::history {
 // false flags are left out, except "enriched" which is always written.
 std::string encodeEntries(const std::vector<Entry>& entries);
 
-// nullopt when `text` is not such an array, down to any one value of the
-// wrong type or a time that is not RFC 3339. Unknown keys are ignored, and a
-// missing or null value reads as empty or false.
-std::optional<std::vector<Entry>> decodeEntries(std::string_view text);
+struct DecodedEntries {
+    std::vector<Entry> entries;  // those that decode, in stored order
+    bool whole = true;           // false when anything else was stored
+};
+
+// The entries of such an array. An entry with any value of the wrong type,
+// down to one device, or with a time that is not RFC 3339 is skipped; text
+// that is not a JSON array gives none. Unknown keys are ignored, and a missing
+// or null value reads as empty or false.
+DecodedEntries decodeEntries(std::string_view text);
 
 }  // namespace qv::history

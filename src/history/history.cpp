@@ -1,27 +1,69 @@
 #include "history/history.h"
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
 #include "history/codec.h"
+#include "history/damaged_copy.h"
+#include "platform/standard_streams.h"
 
 namespace qv::history {
 
-Store::Store(std::shared_ptr<settings::Preferences> prefs) : prefs_(std::move(prefs)) {}
+namespace {
+
+Timestamp now() { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
+
+// "2026/12/15 13:04:05 ": the local date and time that begins a log line.
+std::string logPrefix() {
+    const std::string stamp = formatRFC3339Local(now());
+    std::string prefix = stamp.substr(0, 10) + " " + stamp.substr(11, 8) + " ";
+    std::replace(prefix.begin(), prefix.begin() + 10, '-', '/');
+    return prefix;
+}
+
+}  // namespace
+
+Store::Store(std::shared_ptr<settings::Preferences> prefs, LogWriter log)
+    : prefs_(std::move(prefs)), log_(std::move(log)) {}
 
 std::vector<Entry> Store::All() const {
     const std::string text = prefs_->Text(historyKey);
     if (text.empty()) return {};
-    return decodeEntries(text).value_or(std::vector<Entry>());
+    return decodeEntries(text).entries;
 }
 
 std::expected<void, Error> Store::Add(const Entry& entry) {
-    return prefs_->UpdateText(historyKey, [&entry](std::string_view current) {
+    std::optional<Error> notKept;
+    auto saved = prefs_->UpdateText(historyKey, [&](std::string_view current) -> std::optional<std::string> {
         std::vector<Entry> entries{entry};
         if (!current.empty()) {
-            auto older = decodeEntries(current).value_or(std::vector<Entry>());
-            entries.insert(entries.end(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
+            auto older = decodeEntries(current);
+            if (!older.whole) {
+                // What did not decode may still matter to someone: never
+                // replace it without a copy.
+                auto copy = keepDamagedCopy(prefs_->File().parent_path(), current, now());
+                if (!copy) {
+                    notKept = copy.error();
+                    return std::nullopt;
+                }
+                const std::string line = logPrefix() + "history: the stored scan history had entries that do not " +
+                                         "read; its text was kept in " + copy->string() + "\n";
+                if (log_) {
+                    log_(line);
+                } else {
+                    platform::writeStandardError(line);
+                }
+            }
+            entries.insert(entries.end(), std::make_move_iterator(older.entries.begin()),
+                           std::make_move_iterator(older.entries.end()));
         }
         if (entries.size() > maxEntries) entries.resize(maxEntries);
-        return std::optional<std::string>(encodeEntries(entries));
+        return encodeEntries(entries);
     });
+    if (notKept) return std::unexpected(Error::wrap("history: the scan was not saved", *notKept));
+    if (!saved) return std::unexpected(Error::wrap("history: the scan was not saved", saved.error()));
+    return {};
 }
 
 std::expected<void, Error> Store::Clear() { return prefs_->Remove(historyKey); }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,16 +50,28 @@ struct Entry {
 // Thread-safe; Add never loses an entry that another Add saves at the same time.
 class Store {
 public:
-    explicit Store(std::shared_ptr<settings::Preferences> prefs);
+    // Receives one complete diagnostic line.
+    using LogWriter = std::function<void(std::string_view line)>;
 
-    // Newest first; a damaged stored value reads as no history and stays as it is.
+    // `log` gets the line that says where a damaged stored history was kept;
+    // standard error unless given.
+    explicit Store(std::shared_ptr<settings::Preferences> prefs, LogWriter log = {});
+
+    // Newest first: the stored entries that decode. A damaged entry is
+    // skipped, and the stored text stays as it is.
     std::vector<Entry> All() const;
-    // Saves `entry` as the newest and keeps the newest maxEntries.
+    // Saves `entry` as the newest and keeps the newest maxEntries of it and
+    // the entries that decode. When the stored text did not decode whole, it
+    // is first kept aside beside the preference file (see damaged_copy.h) and
+    // the copy's path is logged. On error (the copy or the save failed)
+    // nothing has changed and the message begins "history: the scan was not
+    // saved: ".
     std::expected<void, Error> Add(const Entry& entry);
     std::expected<void, Error> Clear();
 
 private:
     std::shared_ptr<settings::Preferences> prefs_;
+    LogWriter log_;
 };
 
 }  // namespace qv::history

@@ -15,8 +15,17 @@ std::expected<std::optional<std::string>, Error> readFileIfExists(const std::fil
 
 // Replaces `file` with `content` so that a crash at any moment leaves either
 // the old or the new content: a temporary file in the same folder is written,
-// flushed to disk and renamed over `file`. The new file is readable by its
-// owner only. Creates the folder when missing.
+// flushed to disk and renamed over `file`, and the folder is flushed too. The
+// new file is readable by its owner only. Creates the folder when missing and
+// flushes the folders that it created into their parents. Every error names
+// `file` or a folder of it and leaves no temporary file behind; `file` is as
+// it was, unless only the final flush of its folder failed.
 std::expected<void, Error> replaceFileAtomically(const std::filesystem::path& file, std::string_view content);
+
+// Removes the temporary files that replaceFileAtomically of `file` left
+// behind when its process was killed mid-write, and returns how many it
+// removed. Call it before this process writes `file`; a write of `file` that
+// another process runs at the same moment would fail.
+std::expected<int, Error> removeInterruptedWrites(const std::filesystem::path& file);
 
 }  // namespace qv::platform

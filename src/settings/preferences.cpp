@@ -38,6 +38,9 @@ std::expected<void, Error> setAside(const std::filesystem::path& file) {
 }  // namespace
 
 std::expected<std::shared_ptr<Preferences>, Error> Preferences::Open(std::filesystem::path file) {
+    // Leftovers of writes that were killed: harmless, so one that cannot be
+    // removed does not keep the store from opening.
+    (void)platform::removeInterruptedWrites(file);
     auto content = platform::readFileIfExists(file);
     if (!content) return std::unexpected(Error::wrap("settings: cannot read the preferences", content.error()));
     auto values = std::make_unique<Values>();
@@ -62,6 +65,8 @@ Preferences::Preferences(std::filesystem::path file, std::unique_ptr<Values> val
     : file_(std::move(file)), values_(std::move(values)) {}
 
 Preferences::~Preferences() = default;
+
+const std::filesystem::path& Preferences::File() const { return file_; }
 
 std::string Preferences::Text(std::string_view key) const {
     std::lock_guard guard(lock_);

@@ -22,7 +22,8 @@ namespace qv::settings {
 // use from many threads. Other processes' changes to the file are not seen.
 class Preferences {
 public:
-    // Reads `file` (absent means empty). A file that does not hold a JSON
+    // Reads `file` (absent means empty), after removing what writes of it
+    // that were killed left behind. A file that does not hold a JSON
     // object is moved aside to "<file>.damaged-<UTC time>" beside it and the store
     // starts empty; only a file that cannot be read at all is an error.
     static std::expected<std::shared_ptr<Preferences>, Error> Open(std::filesystem::path file);
@@ -31,6 +32,8 @@ public:
     static std::expected<std::filesystem::path, Error> DefaultFile(std::string_view appID);
 
     ~Preferences();
+    // The file that holds the values; damaged values are kept aside beside it.
+    const std::filesystem::path& File() const;
     Preferences(const Preferences&) = delete;
     Preferences& operator=(const Preferences&) = delete;
 

@@ -40,7 +40,8 @@ TEST(RFC3339, ParsesEveryFormAndRoundTrips) {
 TEST(RFC3339, RejectsMalformedText) {
     for (const char* bad : {"", "2026-12-15", "2026-12-15T12:00:05", "2026-13-01T00:00:00Z", "2023-02-29T00:00:00Z",
                             "2026-12-15T24:00:00Z", "2026-12-15T12:00:05.Z", "2026-12-15T12:00:05+0100",
-                            "2026-12-15T12:00:05Zjunk", "2026-12-15T12:00:60Z"}) {
+                            "2026-12-15T12:00:05Zjunk", "2026-12-15T12:00:60Z", "1013-12-15T13:04:05Z",
+                            "9999-12-31T23:59:59Z"}) {
         auto parsed = parseRFC3339(bad);
         ASSERT_FALSE(parsed) << bad;
         EXPECT_TRUE(parsed.error().message().starts_with("parsing time \"")) << parsed.error().message();

@@ -1,10 +1,13 @@
 #include "history/history.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "history/codec.h"
+#include "history/damaged_copy.h"
 #include "settings/scratch_dir.h"
 
 namespace qv::history {
@@ -49,14 +52,57 @@ TEST_F(HistoryTest, KeepsTheNewestTwentyNewestFirst) {
     EXPECT_FALSE(prefs_->Has("quorvalan.scanHistory"));
 }
 
-TEST_F(HistoryTest, DamagedValueReadsEmptyAndStaysUntilTheNextAdd) {
-    for (const std::string damaged : {"not json", "{}", R"j([{"stopped":"yes"}])j", R"j([{"time":"yesterday"}])j",
-                                      R"j([{"devices":[{"ip":1}]}])j", R"j([{"devices":{}}])j", "[1]"}) {
-        ASSERT_TRUE(prefs_->SetText("quorvalan.scanHistory", damaged));
-        EXPECT_TRUE(store_.All().empty()) << damaged;
-        EXPECT_EQ(prefs_->Text("quorvalan.scanHistory"), damaged);
-        ASSERT_TRUE(store_.Add(scan(1)));
-        EXPECT_EQ(store_.All(), std::vector<Entry>{scan(1)}) << damaged;
+std::vector<std::filesystem::path> damagedCopies(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> copies;
+    for (const auto& file : std::filesystem::directory_iterator(folder))
+        if (file.path().filename().string().starts_with("history-damaged-")) copies.push_back(file.path());
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+// A damaged entry (a hand edit, another version, a bug) costs only itself:
+// the others read and stay, and the text that held it is kept aside before
+// the next save replaces it.
+TEST_F(HistoryTest, DamagedEntryCostsOnlyItselfAndItsTextIsKeptAside) {
+    const std::string good = encodeEntries({scan(2), scan(1)});
+    const std::string goodFirst = good.substr(1, good.size() - 2);  // "{...},{...}"
+    const struct {
+        std::string stored;
+        std::vector<Entry> readable;
+    } cases[] = {
+        {"not json", {}},
+        {"{}", {}},
+        {"[1]", {}},
+        {"[" + goodFirst + R"j(,{"time":"yesterday"}])j", {scan(2), scan(1)}},
+        {R"j([{"stopped":"yes"},)j" + goodFirst + "]", {scan(2), scan(1)}},
+        {"[" + goodFirst.substr(0, goodFirst.find("},{") + 1) + R"j(,{"devices":[{"ip":1}]},{"devices":{}}])j",
+         {scan(2)}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        ++round;
+        ASSERT_TRUE(prefs_->SetText(historyKey, c.stored));
+        EXPECT_EQ(store_.All(), c.readable) << c.stored;
+        EXPECT_EQ(prefs_->Text(historyKey), c.stored) << "reading changes nothing";
+
+        std::vector<std::string> logged;
+        Store store(prefs_, [&logged](std::string_view line) { logged.emplace_back(line); });
+        ASSERT_TRUE(store.Add(scan(3)));
+        auto expected = c.readable;
+        expected.insert(expected.begin(), scan(3));
+        EXPECT_EQ(store.All(), expected) << c.stored;
+
+        const auto copies = damagedCopies(dir_.path());
+        ASSERT_EQ(copies.size(), std::min<std::size_t>(round, keptDamagedCopies)) << c.stored;
+        EXPECT_EQ(settings::testing::readAll(copies.back()), c.stored);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(" history: "), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find(copies.back().string()), std::string::npos) << logged[0];
+
+        // A whole value is replaced without a copy.
+        ASSERT_TRUE(store.Add(scan(4)));
+        EXPECT_EQ(damagedCopies(dir_.path()), copies);
+        EXPECT_EQ(logged.size(), 1u);
     }
 }
 
@@ -77,19 +123,21 @@ TEST(HistoryCodec, WritesCompactJSONWithoutEmptyValues) {
         R"j({"time":")j" + formatRFC3339Local(plain.Time) +
         R"j(","subnet":"192.168.1.23/24","devices":[{"ip":"192.168.1.1","mac":"aa:bb:cc:00:11:22","enriched":false}]}])j";
     EXPECT_EQ(text, expected);
-    EXPECT_EQ(decodeEntries(text), (std::vector<Entry>{full, plain}));
+    const auto decoded = decodeEntries(text);
+    EXPECT_TRUE(decoded.whole);
+    EXPECT_EQ(decoded.entries, (std::vector<Entry>{full, plain}));
 }
 
 TEST(HistoryCodec, ReadsAnyTimeFormNullsAndUnknownKeys) {
     const auto decoded = decodeEntries(
         R"j([{"time":"2026-12-15t01:00:00.0000005+01:00","subnet":"10.0.0.0/24","network":null,"extra":[1],)j"
         R"j("devices":[{"ip":"10.0.0.2","hostname":null,"future":true}]},{"subnet":"x"}])j");
-    ASSERT_TRUE(decoded);
-    ASSERT_EQ(decoded->size(), 2u);
-    EXPECT_EQ((*decoded)[0].Time, at(0));
-    EXPECT_EQ((*decoded)[0].Network, "");
-    EXPECT_EQ((*decoded)[0].Devices, std::vector<Device>{device("10.0.0.2")});
-    EXPECT_TRUE((*decoded)[1].Devices.empty());
+    EXPECT_TRUE(decoded.whole);
+    ASSERT_EQ(decoded.entries.size(), 2u);
+    EXPECT_EQ(decoded.entries[0].Time, at(0));
+    EXPECT_EQ(decoded.entries[0].Network, "");
+    EXPECT_EQ(decoded.entries[0].Devices, std::vector<Device>{device("10.0.0.2")});
+    EXPECT_TRUE(decoded.entries[1].Devices.empty());
 }
 
 TEST_F(HistoryTest, OverlappingAddsKeepEachOther) {

@@ -152,6 +152,22 @@ TEST(Preferences, DefaultFileIsInTheUserConfigurationFolder) {
     setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 }
 
+TEST(Preferences, OpeningRemovesLeftoversOfKilledWritesOnly) {
+    ScratchDir dir;
+    const auto file = dir.path() / "app" / "preferences.json";
+    std::filesystem::create_directory(dir.path() / "app");
+    const std::vector<std::string> leftovers = {"preferences.json.tmp-a1B2c3", "preferences.json.tmp-ZZZZZZ"};
+    const std::vector<std::string> others = {"preferences.json.tmp-short", "preferences.json.tmp-toolong7",
+                                             "other.json.tmp-a1B2c3", "preferences.json.tmp-a1-2c3"};
+    for (const auto& name : leftovers) writeAll(dir.path() / "app" / name, "{");
+    for (const auto& name : others) writeAll(dir.path() / "app" / name, "{");
+
+    auto prefs = open(file);
+    for (const auto& name : leftovers) EXPECT_FALSE(std::filesystem::exists(dir.path() / "app" / name)) << name;
+    for (const auto& name : others) EXPECT_TRUE(std::filesystem::exists(dir.path() / "app" / name)) << name;
+    EXPECT_EQ(prefs->File(), file);
+}
+
 // A writer killed at any moment leaves a file that reads: the old or the new
 // content, never a torn one.
 TEST(Preferences, WriterKilledMidWriteLeavesAReadableFile) {

@@ -11,8 +11,10 @@ namespace qv::settings::testing {
 // A fresh folder under the system's temporary folder, removed at the end.
 class ScratchDir {
 public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-settings-XXXXXX").string();
+    // In `parent` when given, else in the system's temporary folder.
+    explicit ScratchDir(const std::filesystem::path& parent = {}) {
+        const auto base = parent.empty() ? std::filesystem::temp_directory_path() : parent;
+        std::string pattern = (base / "qv-settings-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~ScratchDir() { std::filesystem::remove_all(path_); }

@@ -21,6 +21,13 @@ Neighbour classify(const ndmsg& entry, bool hasAddress, const HardwareAddress& h
     return {NeighbourState::Resolving, {}};
 }
 
+// NLMSG_OK without its comparison of the unsigned message length with the
+// signed remaining length, which clang warns about.
+bool messageFits(const nlmsghdr* msg, int length) {
+    return length >= static_cast<int>(sizeof(nlmsghdr)) && msg->nlmsg_len >= sizeof(nlmsghdr) &&
+           msg->nlmsg_len <= static_cast<unsigned>(length);
+}
+
 // The news in one message about `address`, if it is about it.
 std::optional<Neighbour> parseMessage(const nlmsghdr* msg, Ipv4 address) {
     if (msg->nlmsg_type == NLMSG_ERROR) {
@@ -96,7 +103,7 @@ std::optional<Neighbour> readNeighbourNews(int watch, Ipv4 address) {
         // ENOBUFS means events were dropped: the caller's next request catches up.
         if (received <= 0) return latest;
         int length = static_cast<int>(received);
-        for (auto* msg = reinterpret_cast<const nlmsghdr*>(buffer); NLMSG_OK(msg, length);
+        for (auto* msg = reinterpret_cast<const nlmsghdr*>(buffer); messageFits(msg, length);
              msg = NLMSG_NEXT(msg, length)) {
             if (auto news = parseMessage(msg, address)) latest = news;
         }
