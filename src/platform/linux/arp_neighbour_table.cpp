@@ -53,6 +53,7 @@ std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const Ne
             return outcome(settled);
         }
         case NeighbourState::Absent:
+        case NeighbourState::Idle:
             return std::nullopt;
     }
     return std::nullopt;

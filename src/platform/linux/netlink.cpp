@@ -20,7 +20,8 @@ NeighbourState classify(std::uint16_t state, bool hasAddress) {
     constexpr auto kUsable = NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT | NUD_NOARP;
     if ((state & kUsable) && hasAddress) return NeighbourState::Resolved;
     if (state & NUD_FAILED) return NeighbourState::Failed;
-    return NeighbourState::Resolving;
+    if (state & NUD_INCOMPLETE) return NeighbourState::Resolving;
+    return NeighbourState::Idle;
 }
 
 std::optional<NeighbourMessage> parseNeighbour(const nlmsghdr* msg) {

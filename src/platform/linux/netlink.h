@@ -12,8 +12,10 @@
 
 namespace qv::platform::netlink {
 
-// What the kernel's neighbour table says about one IPv4 address.
-enum class NeighbourState { Absent, Resolving, Resolved, Failed };
+// What the kernel's neighbour table says about one IPv4 address: no entry, an
+// entry that neither answers nor is being resolved (NONE, NOARP without an
+// address), a resolution in progress, a hardware address, a failed resolution.
+enum class NeighbourState { Absent, Idle, Resolving, Resolved, Failed };
 
 // One IPv4 entry of the neighbour table, from a dump or a change event.
 struct NeighbourMessage {
