@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Discovery in the LAN lab, ours beside the usual tools, with wall time, CPU
 # time, peak RSS, the ARP requests put on the wire and found/missed hosts
-# against the lab's truth. Every run starts with an empty neighbour table.
+# against the lab's truth. Every run starts with an empty neighbour table; the
+# ARP count includes the kernel's resolutions that the run started.
 #
 #   bench/lab/discovery_bench.sh [BUILD_DIR]     (root; default build/release)
 #
@@ -36,6 +37,7 @@ run() {
     for _ in $(seq 100); do [ -e "$arp.ready" ] && break; sleep 0.05; done
     "$lab" exec --user "$user" --ping-group "$pg" -- /usr/bin/python3 "$repo/bench/lab/measure.py" "$stats" "$@" \
         >"$out" 2>/dev/null || true
+    sleep 3.5  # the kernel's resolutions started by the run end within about 3 s
     touch "$arp.stop"
     wait "$capture" || true
     read -r wall cpu rss threads <"$stats"
