@@ -20,7 +20,9 @@ const char* const kScanUsage =
     "  --subnet CIDR     scan this range (/16 to /31), e.g. 192.168.1.0/24\n"
     "                    (default: the subnet behind the outbound route)\n"
     "  --advanced        afterwards, sweep every address by ARP as well (up to 45 s)\n"
-    "                    to find devices that ignore ping\n"
+    "                    to find devices that ignore ping; without root, this asks\n"
+    "                    the kernel to resolve each address it does not know yet\n"
+    "                    by sending it one 1-byte UDP datagram to port 9 (discard)\n"
     "  --json            one JSON object per line: each device as\n"
     "                    {\"ip\",\"mac\",\"hostname\",\"local_hint\"}, then\n"
     "                    {\"done\":true,\"subnet\",\"devices\",\"duration_ms\"}\n"
@@ -71,17 +73,34 @@ std::expected<discover::LocalSubnet, Error> subnetOfRange(
     std::string_view cidr, const std::vector<discover::LocalSubnet>& candidates) {
     if (auto hosts = rawscan::hostsInCIDR(cidr); !hosts) return std::unexpected(hosts.error());
     const auto range = *parseCIDR(cidr);
+    auto holds = [](Ipv4 network, int prefix, Ipv4 address) {
+        const auto mask = prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - prefix);
+        return (network.value & mask) == (address.value & mask);
+    };
     for (const auto& subnet : candidates) {
         const int linkPrefix = subnet.CIDR.prefixLength;
-        const auto mask = linkPrefix == 0 ? 0 : ~std::uint32_t{0} << (32 - linkPrefix);
-        if (linkPrefix <= range.prefixLength && (subnet.LocalIP.value & mask) == (range.address.value & mask)) {
+        if (linkPrefix <= range.prefixLength && holds(subnet.LocalIP, linkPrefix, range.address)) {
             auto scanned = subnet;
             scanned.CIDR = {range.address, range.prefixLength};
+            // "This device" only when this computer is inside the scanned range.
+            if (!holds(range.address, range.prefixLength, subnet.LocalIP)) scanned.LocalMAC.clear();
             return scanned;
         }
     }
     return discover::LocalSubnet{"", range.address, {}, {range.address, range.prefixLength}};
 }
+
+namespace {
+
+// Host names and hints come from any device on the network: shown as they are
+// unless they hold something a terminal would act on, then quoted with escapes.
+std::string tableCell(std::string_view text) {
+    auto quoted = quote(text);
+    if (quoted.size() == text.size() + 2) return std::string(text);
+    return quoted;
+}
+
+}  // namespace
 
 ScanPrinter::ScanPrinter(bool json, bool showProgress, Writer out, Writer err)
     : json_(json), showProgress_(showProgress), out_(std::move(out)), err_(std::move(err)) {}
@@ -107,7 +126,8 @@ void ScanPrinter::device(const discover::Device& device) {
         out_(fmt::format("{:<15}  {:<17}  {:<32}  {}\n", "IP ADDRESS", "MAC ADDRESS", "HOST NAME", "HINT"));
         headerWritten_ = true;
     }
-    out_(fmt::format("{:<15}  {:<17}  {:<32}  {}\n", device.IP, device.MAC, device.Hostname, device.LocalHint));
+    out_(fmt::format("{:<15}  {:<17}  {:<32}  {}\n", tableCell(device.IP), tableCell(device.MAC),
+                     tableCell(device.Hostname), tableCell(device.LocalHint)));
 }
 
 void ScanPrinter::progress(int completed, int total) {

@@ -36,7 +36,8 @@ std::expected<discover::LocalSubnet, Error> subnetOfInterface(
     std::string_view name, const std::vector<discover::LocalSubnet>& candidates);
 
 // The subnet to scan for --subnet: the range given, seen from the local
-// interface whose subnet holds it (so "This device" is reported), if any.
+// interface whose subnet holds it, if any ("This device" is reported when the
+// range also holds this computer's address).
 std::expected<discover::LocalSubnet, Error> subnetOfRange(
     std::string_view cidr, const std::vector<discover::LocalSubnet>& candidates);
 

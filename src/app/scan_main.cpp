@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
         std::lock_guard guard(seenLock);
         count = seen.size();
     }
-    printer.finish(result.Subnet.cidrText(), count, result.Duration, scanCtx.done());
+    // A scan that reached its deadline has completed; only an interrupt stops one.
+    printer.finish(result.Subnet.cidrText(), count, result.Duration, root.done());
     return 0;
 }

@@ -11,7 +11,6 @@
 #include "discover/mdns.h"
 #include "discover/ping.h"
 #include "discover/ssdp.h"
-#include "rawscan/sweep.h"
 
 namespace qv::discover {
 
@@ -91,7 +90,7 @@ std::optional<std::string> sendARPResolver::lookup(const Context& ctx, std::stri
     if (ctx.done()) return std::nullopt;
     const auto address = Ipv4::parse(ip);
     if (!address) return std::nullopt;
-    const auto mac = rawscan::sendARP(*address);
+    const auto mac = arp_.resolve(*address);
     if (!mac) return std::nullopt;
     return formatMAC(*mac);
 }
@@ -125,7 +124,7 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
 
     if (auto self = deviceForLocalSubnet(subnet)) state.addDevice(*self);
 
-    const sendARPResolver resolver;
+    const sendARPResolver resolver(subnet.Interface);
     auto onAlive = [&](Ipv4 host, int ttl) {
         const auto ip = host.toString();
         const auto mac = resolver.lookup(ctx, ip);

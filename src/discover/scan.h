@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "discover/device.h"
 #include "discover/subnet.h"
+#include "platform/arp.h"
 
 namespace qv::discover {
 
@@ -51,10 +52,14 @@ public:
     virtual std::optional<std::string> lookup(const Context& ctx, std::string_view ip) const = 0;
 };
 
-// The system's ARP facility; stateless.
+// The system's ARP facility on the scanned interface, set up once per scan.
 class sendARPResolver final : public macResolver {
 public:
+    explicit sendARPResolver(std::string_view interfaceName) : arp_(interfaceName) {}
     std::optional<std::string> lookup(const Context& ctx, std::string_view ip) const override;
+
+private:
+    platform::ArpResolver arp_;
 };
 
 // Scans one subnet: reports "This device" first, then every live host with

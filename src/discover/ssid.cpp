@@ -1,18 +1,12 @@
 #include "discover/ssid.h"
 
 #include "base/text.h"
-#include "platform/process.h"
+#include "platform/wireless.h"
 
 namespace qv::discover {
 
 std::string DetectSSID(std::string_view interfaceName) {
-    return detectSSIDWithCommand(Context().withTimeout(ssidTimeout), interfaceName);
-}
-
-std::string detectSSIDWithCommand(const Context& ctx, std::string_view interfaceName) {
-    const auto outcome = platform::runProcess(ctx, platform::wirelessStatusCommand(interfaceName));
-    if (!outcome.exitedNormally || outcome.exitStatus != 0) return "";
-    return parseWindowsSSID(outcome.output);
+    return std::string(trimSpace(platform::connectedWirelessNetwork(interfaceName, ssidTimeout)));
 }
 
 std::string parseWindowsSSID(std::string_view output) {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/context.h"
@@ -33,9 +32,5 @@ ProcessOutcome runProcess(const Context& ctx, const Command& command,
 // The system ping sending one echo request to `host` and waiting 800 ms; it
 // exits with 0 on a reply and prints the reply's TTL.
 Command pingCommand(Ipv4 host);
-
-// The system's status of a wireless interface, with a line "SSID: <name>"
-// while connected.
-Command wirelessStatusCommand(std::string_view interfaceName);
 
 }  // namespace qv::platform

@@ -2,36 +2,33 @@
 
 #include <algorithm>
 #include <atomic>
-#include <string>
+#include <memory>
 #include <thread>
 
 #include "rawscan/hosts.h"
 
 namespace qv::rawscan {
 
-std::optional<platform::HardwareAddress> sendARP(Ipv4 address, std::string_view interfaceName) {
-    return platform::resolveHardwareAddress(address, interfaceName);
-}
-
 std::expected<void, Error> stream(const Context& ctx, std::string_view interfaceName, const std::vector<Ipv4>& hosts,
                                   const ResultCallback& on, Resolver resolve) {
+    if (ctx.done() || hosts.empty()) return {};
+    std::unique_ptr<platform::ArpResolver> system;
     if (!resolve) {
-        resolve = [name = std::string(interfaceName)](Ipv4 address) { return sendARP(address, name); };
-    }
-    std::vector<Ipv4> queued;
-    queued.reserve(hosts.size());
-    for (const auto& address : hosts) {
-        if (ctx.done()) break;
-        queued.push_back(address);
+        system = std::make_unique<platform::ArpResolver>(interfaceName);
+        resolve = [&system](Ipv4 address) { return system->resolve(address); };
     }
 
+    // Each slot takes the next address only while the context runs, so a
+    // stop or a deadline ends the sweep within one probe's time.
     std::atomic<std::size_t> next{0};
     auto probeLoop = [&] {
-        for (auto i = next.fetch_add(1); i < queued.size(); i = next.fetch_add(1)) {
-            if (auto mac = resolve(queued[i])) on(Result{queued[i], *mac});
+        while (!ctx.done()) {
+            const auto i = next.fetch_add(1);
+            if (i >= hosts.size()) return;
+            if (auto mac = resolve(hosts[i])) on(Result{hosts[i], *mac});
         }
     };
-    const auto workers = std::min<std::size_t>(sendARPConcurrency, queued.size());
+    const auto workers = std::min<std::size_t>(sendARPConcurrency, hosts.size());
     std::vector<std::jthread> probes;
     probes.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) probes.emplace_back(probeLoop);

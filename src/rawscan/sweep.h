@@ -27,15 +27,11 @@ using Resolver = std::function<std::optional<platform::HardwareAddress>(Ipv4)>;
 
 inline constexpr int sendARPConcurrency = 32;
 
-// The system's ARP facility for one address.
-std::optional<platform::HardwareAddress> sendARP(Ipv4 address, std::string_view interfaceName = {});
-
 // Probes every address of `hosts` with at most 32 probes in flight and calls
-// `on` for each one that answered. The context is consulted only while
-// addresses are queued, which never waits: an ended context queues nothing,
-// and one that ends later does not shorten the sweep. Returns when every
-// queued address has been probed. `resolve` defaults to sendARP on
-// `interfaceName`.
+// `on` for each one that answered. Once the context has ended no further
+// probe starts (an ended context probes nothing); a probe in flight runs to
+// its end. Returns when every started probe has finished. `resolve` defaults
+// to the system's ARP facility on `interfaceName`, set up once per sweep.
 std::expected<void, Error> stream(const Context& ctx, std::string_view interfaceName, const std::vector<Ipv4>& hosts,
                                   const ResultCallback& on, Resolver resolve = {});
 

@@ -7,7 +7,6 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 binary = sys.argv[1]
 truth = json.load(open(os.environ["QV_LAB_TRUTH"]))
@@ -42,12 +41,14 @@ check(scan(), pinging, "scan")
 check(scan("--advanced"), {h["ip"] for h in truth["hosts"] if h["answers_arp"]}, "advanced")
 check(scan("--interface", truth["scanner"]["interface"]), pinging, "--interface")
 
-# Interrupted shortly after it started: still a well-formed end.
+# Interrupted once it has reported this computer (its first line, written
+# after Ctrl-C is handled; a fixed delay races the start on a loaded machine):
+# still a well-formed end.
 proc = subprocess.Popen([binary, "--json"], stdout=subprocess.PIPE, text=True)
-time.sleep(0.3)
+first = proc.stdout.readline()
 proc.send_signal(signal.SIGINT)
 out, _ = proc.communicate(timeout=30)
-lines = [json.loads(line) for line in out.splitlines()]
+lines = [json.loads(line) for line in (first + out).splitlines()]
 if proc.returncode != 0 or not lines or lines[-1].get("done") is not True:
     failures.append(f"interrupted scan: exit {proc.returncode}, output {lines[-1:]}")
 

@@ -25,11 +25,18 @@ TEST(ScanCommandLine, ParsesFlagsInBothFormsAndRejectsTheRest) {
 TEST(ScanCommandLine, ARangeIsSeenFromTheInterfaceThatHoldsIt) {
     const discover::LocalSubnet eth0{"eth0", *Ipv4::parse("192.168.1.23"), {2, 0, 0, 0, 0, 1},
                                      {*Ipv4::parse("192.168.1.23"), 24}};
-    auto inside = subnetOfRange("192.168.1.128/25", {eth0});
+    auto inside = subnetOfRange("192.168.1.0/25", {eth0});
     ASSERT_TRUE(inside);
     EXPECT_EQ(inside->Interface, "eth0");
-    EXPECT_EQ(inside->cidrText(), "192.168.1.128/25");
+    EXPECT_EQ(inside->cidrText(), "192.168.1.0/25");
     EXPECT_EQ(inside->Hosts().size(), 126u);
+    EXPECT_EQ(inside->LocalMAC, (std::vector<std::uint8_t>{2, 0, 0, 0, 0, 1}));
+
+    // Part of the link without this computer: scanned from it, but not reported.
+    auto otherHalf = subnetOfRange("192.168.1.128/25", {eth0});
+    ASSERT_TRUE(otherHalf);
+    EXPECT_EQ(otherHalf->Interface, "eth0");
+    EXPECT_TRUE(otherHalf->LocalMAC.empty());
 
     auto elsewhere = subnetOfRange("10.9.0.0/24", {eth0});
     ASSERT_TRUE(elsewhere);
@@ -64,6 +71,23 @@ TEST(ScanPrinter, TableAlignsColumnsAndClearsProgressBeforeEachLine) {
               "10.0.0.2         0a:00:00:00:00:02                                    This device\n"
               "2 devices on 10.0.0.9/24 in 3.3s (stopped)\n");
     EXPECT_EQ(err, "\r\x1b[KSwept 10/254 addresses, 0 found\r\x1b[K");
+}
+
+TEST(ScanPrinter, TableEscapesWhatATerminalWouldActOn) {
+    std::string out;
+    ScanPrinter printer(false, false, [&](std::string_view s) { out += s; }, [](std::string_view) {});
+    // Names and hints come from any device on the network (PTR, mDNS TXT,
+    // SSDP Server headers).
+    printer.device({"10.0.0.3", "0a:00:00:00:00:03", "evil\x1b]0;owned\x07.lan",
+                    "Linux, UPnP/1.0, Box\x1b[2J\x1b[31m\r\nfake line"});
+    printer.device({"10.0.0.4", "0a:00:00:00:00:04", "csi\xc2\x9b" "31m", "bad \xff byte"});
+    printer.device({"10.0.0.5", "0a:00:00:00:00:05", "caf\xc3\xa9.lan", "Kitchen \"Speaker\""});
+    EXPECT_EQ(out,
+              "IP ADDRESS       MAC ADDRESS        HOST NAME                         HINT\n"
+              "10.0.0.3         0a:00:00:00:00:03  \"evil\\x1b]0;owned\\a.lan\"          "
+              "\"Linux, UPnP/1.0, Box\\x1b[2J\\x1b[31m\\r\\nfake line\"\n"
+              "10.0.0.4         0a:00:00:00:00:04  \"csi\\u009b31m\"                    \"bad \\xff byte\"\n"
+              "10.0.0.5         0a:00:00:00:00:05  caf\xc3\xa9.lan                          \"Kitchen \\\"Speaker\\\"\"\n");
 }
 
 }  // namespace

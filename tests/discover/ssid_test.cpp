@@ -13,7 +13,6 @@ TEST(SSID, ParsesTheFirstExactSSIDLine) {
         {"Name : Wi-Fi\nSSID : Last", "Last"},
         {"SSID : First\nSSID : Second\n", "First"},
         {"ssid : lower\nState : disconnected\n", ""},
-        {"Connected to 02:00:00:00:00:01 (on wlan0)\n\tSSID: LabNet\n\tfreq: 2412\n", "LabNet"},
         {"", ""},
     };
     for (auto [output, ssid] : cases) EXPECT_EQ(parseWindowsSSID(output), ssid) << output;
@@ -24,7 +23,7 @@ TEST(SSID, SplitLinesKeepsCarriageReturnsAndEmptyLines) {
     EXPECT_TRUE(splitLines("").empty());
 }
 
-TEST(SSID, AFailingCommandGivesAnEmptyName) {
+TEST(SSID, NoWirelessInterfaceGivesAnEmptyName) {
     EXPECT_EQ(DetectSSID("no-such-interface-qv"), "");
 }
 

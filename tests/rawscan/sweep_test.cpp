@@ -45,7 +45,7 @@ TEST(Stream, ProbesEveryAddressWithAtMost32InFlightAndReportsAnswers) {
     EXPECT_GE(peak, 8);  // probes really run concurrently
 }
 
-TEST(Stream, AnEndedContextProbesNothingButOneEndingLaterDoesNotShortenTheSweep) {
+TEST(Stream, NoProbeStartsOnceTheContextHasEnded) {
     std::atomic<int> probed{0};
     Context ended;
     ended.cancel();
@@ -55,13 +55,19 @@ TEST(Stream, AnEndedContextProbesNothingButOneEndingLaterDoesNotShortenTheSweep)
     });
     EXPECT_EQ(probed, 0);
 
+    // Stopped after the 100th probe has started: the probes in flight finish
+    // (each slot at most one), and the rest of the 2000 never start.
     Context running;
-    stream(running, "", range(1, 50), [](const Result&) {}, [&](Ipv4) {
-        running.cancel();
-        ++probed;
+    std::atomic<int> finished{0};
+    stream(running, "", range(1, 2000), [](const Result&) {}, [&](Ipv4) {
+        if (++probed == 100) running.cancel();
+        std::this_thread::sleep_for(1ms);
+        ++finished;
         return std::optional<platform::HardwareAddress>{};
     });
-    EXPECT_EQ(probed, 50);
+    EXPECT_GE(probed, 100);
+    EXPECT_LE(probed, 100 + sendARPConcurrency);
+    EXPECT_EQ(finished, probed);
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
 
 #include "platform/linux/arp_methods.h"
-#include "platform/linux/netlink.h"
 
 namespace qv::platform {
 
@@ -13,14 +11,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using netlink::NeighbourState;
 
 // Longer than the kernel's own resolution (3 solicitations, 1 s apart).
 constexpr auto kGiveUp = 5s;
-// An address the kernel does not resolve within this time (not on a local
-// link, or our own) never gets an entry.
-constexpr auto kNoEntry = 300ms;
-// Asks again now and then in case change events were dropped.
-constexpr int kRecheckMs = 200;
+// A failure this recent still holds: the kernel has just asked the network.
+constexpr auto kRecentFailure = 10s;
 
 // A datagram to the discard port makes the kernel resolve the neighbour.
 bool triggerResolution(Ipv4 address) {
@@ -34,29 +30,44 @@ bool triggerResolution(Ipv4 address) {
     return ::sendto(udp.get(), &byte, 1, 0, reinterpret_cast<sockaddr*>(&target), sizeof target) == 1;
 }
 
+std::optional<HardwareAddress> outcome(const NeighbourTable::Entry& entry) {
+    if (entry.state == NeighbourState::Resolved) return entry.hardwareAddress;
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<HardwareAddress> resolveThroughNeighbourTable(Ipv4 address, int interfaceIndex) {
-    const auto watch = netlink::openNeighbourWatch();
-    if (!watch || !triggerResolution(address) || !netlink::requestNeighbour(watch.get(), address, interfaceIndex)) return std::nullopt;
-
-    const auto start = Clock::now();
-    auto state = netlink::NeighbourState::Absent;
-    while (Clock::now() - start < kGiveUp) {
-        pollfd pfd{watch.get(), POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, kRecheckMs);
-        if (ready > 0) {
-            if (auto news = netlink::readNeighbourNews(watch.get(), address)) {
-                state = news->state;
-                if (state == netlink::NeighbourState::Resolved) return news->hardwareAddress;
-                if (state == netlink::NeighbourState::Failed) return std::nullopt;
-            }
-        } else if (ready == 0) {
-            netlink::requestNeighbour(watch.get(), address, interfaceIndex);
+std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const NeighbourTable& table, Ipv4 address) {
+    const auto entry = table.find(address);
+    switch (entry.state) {
+        case NeighbourState::Resolved:
+            return entry.hardwareAddress;
+        case NeighbourState::Failed:
+            if (Clock::now() - entry.changedAt < kRecentFailure) return std::optional<HardwareAddress>{};
+            return std::nullopt;
+        case NeighbourState::Resolving: {
+            // Someone already asked: wait for the kernel's answer instead of asking again.
+            const auto settled = table.waitFor(address, Clock::now() + kGiveUp, [](const NeighbourTable::Entry& e) {
+                return e.state != NeighbourState::Resolving;
+            });
+            return outcome(settled);
         }
-        if (state == netlink::NeighbourState::Absent && Clock::now() - start >= kNoEntry) return std::nullopt;
+        case NeighbourState::Absent:
+        case NeighbourState::Idle:
+            return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::optional<HardwareAddress> resolveThroughNeighbourTable(const NeighbourTable& table, Ipv4 address) {
+    const auto before = table.find(address).news;
+    if (!triggerResolution(address)) return std::nullopt;
+    // The kernel reports a resolution's end (an answer or a failure), not
+    // always its start, so wait for news that came after the datagram.
+    const auto settled = table.waitFor(address, Clock::now() + kGiveUp, [before](const NeighbourTable::Entry& e) {
+        return e.state == NeighbourState::Resolved || (e.news > before && e.state == NeighbourState::Failed);
+    });
+    return outcome(settled);
 }
 
 }  // namespace qv::platform

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 namespace qv::platform {
 
@@ -28,9 +29,12 @@ std::expected<std::vector<NetworkInterface>, Error> listInterfaces() {
 
     std::map<unsigned, NetworkInterface> byIndex;
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        const unsigned index = if_nametoindex(entry->ifa_name);
-        auto& iface = byIndex[index];
-        iface.name = entry->ifa_name;
+        // Addresses with a label ("eth0:1") are listed under the label; an
+        // interface name never holds a colon.
+        const std::string_view label = entry->ifa_name;
+        const std::string name(label.substr(0, label.find(':')));
+        auto& iface = byIndex[if_nametoindex(name.c_str())];
+        iface.name = name;
         iface.up = (entry->ifa_flags & IFF_UP) != 0;
         iface.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
         if (entry->ifa_addr == nullptr) continue;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 
 #include "base/ipv4.h"
 #include "platform/arp.h"
@@ -9,23 +12,34 @@
 
 namespace qv::platform::netlink {
 
-// What the kernel's neighbour table says about one IPv4 address.
-enum class NeighbourState { Absent, Resolving, Resolved, Failed };
+// What the kernel's neighbour table says about one IPv4 address: no entry, an
+// entry that neither answers nor is being resolved (NONE, NOARP without an
+// address), a resolution in progress, a hardware address, a failed resolution.
+enum class NeighbourState { Absent, Idle, Resolving, Resolved, Failed };
 
-struct Neighbour {
-    NeighbourState state = NeighbourState::Absent;
+// One IPv4 entry of the neighbour table, from a dump or a change event.
+struct NeighbourMessage {
+    Ipv4 address;
+    int interfaceIndex = 0;
+    NeighbourState state = NeighbourState::Absent;  // Absent: the entry was deleted
     HardwareAddress hardwareAddress{};
+    std::chrono::milliseconds sinceUpdate{0};  // how long ago the kernel last changed it
+    bool fromDump = false;  // part of a dump's answer rather than a change event
 };
 
-// A route netlink socket subscribed to neighbour table changes.
+// What one batch of received messages held.
+struct Batch {
+    bool dumpDone = false;  // the end of a dump was among them
+};
+
+// A route netlink socket subscribed to neighbour table changes; non-blocking.
 UniqueFd openNeighbourWatch();
 
-// Asks for the entry of `address` on interface `interfaceIndex` (the answer
-// arrives on `watch` as a message).
-bool requestNeighbour(int watch, Ipv4 address, int interfaceIndex);
+// Asks for every IPv4 entry of the table (answered on `watch`).
+bool requestNeighbourDump(int watch);
 
-// Reads the messages waiting on `watch` and returns the news about `address`,
-// if any: an answer to requestNeighbour or a change event.
-std::optional<Neighbour> readNeighbourNews(int watch, Ipv4 address);
+// Hands every IPv4 neighbour message of `bytes` (one recv's worth) to `on`.
+Batch parseNeighbourMessages(std::span<const std::uint8_t> bytes,
+                             const std::function<void(const NeighbourMessage&)>& on);
 
 }  // namespace qv::platform::netlink

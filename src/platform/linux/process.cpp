@@ -58,10 +58,6 @@ Command pingCommand(Ipv4 host) {
     return {{"ping", "-n", "-c", "1", "-W", "0.8", host.toString()}, {"LC_ALL=C"}};
 }
 
-Command wirelessStatusCommand(std::string_view interfaceName) {
-    return {{"iw", "dev", std::string(interfaceName), "link"}, {"LC_ALL=C"}};
-}
-
 ProcessOutcome runProcess(const Context& ctx, const Command& command, std::size_t outputLimit) {
     ProcessOutcome outcome;
     if (command.argv.empty() || ctx.done()) return outcome;

@@ -1,0 +1,129 @@
+#include "platform/linux/neighbour_table.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cerrno>
+
+namespace qv::platform {
+
+namespace {
+
+using namespace std::chrono_literals;
+using netlink::NeighbourState;
+
+// The first dump of a table of at most a few thousand entries takes
+// milliseconds; past this the table is not worth waiting for.
+constexpr auto kFirstDumpTimeout = 2s;
+
+}  // namespace
+
+std::unique_ptr<NeighbourTable> NeighbourTable::open(int interfaceIndex) {
+    auto watch = netlink::openNeighbourWatch();
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!watch || !wake || !netlink::requestNeighbourDump(watch.get())) return nullptr;
+    std::unique_ptr<NeighbourTable> table(new NeighbourTable(interfaceIndex, std::move(watch), std::move(wake)));
+
+    // Callers rely on the table being complete from the start.
+    bool dumping = true, dumpWanted = false;
+    const auto giveUp = Clock::now() + kFirstDumpTimeout;
+    while (dumping) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+        pollfd pfd{table->watch_.get(), POLLIN, 0};
+        if (left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0) return nullptr;
+        if (!table->drain(dumping, dumpWanted)) return nullptr;
+    }
+    table->reader_ = std::jthread([t = table.get()] { t->follow(); });
+    return table;
+}
+
+NeighbourTable::NeighbourTable(int interfaceIndex, UniqueFd watch, UniqueFd wake)
+    : interfaceIndex_(interfaceIndex), watch_(std::move(watch)), wake_(std::move(wake)) {}
+
+NeighbourTable::~NeighbourTable() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto ignored = ::write(wake_.get(), &one, sizeof one);
+    if (reader_.joinable()) reader_.join();
+}
+
+NeighbourTable::Entry NeighbourTable::find(Ipv4 address) const {
+    std::lock_guard guard(lock_);
+    const auto it = entries_.find(address.value);
+    return it == entries_.end() ? Entry{} : it->second;
+}
+
+NeighbourTable::Entry NeighbourTable::waitFor(Ipv4 address, Clock::time_point deadline,
+                                              const std::function<bool(const Entry&)>& until) const {
+    std::unique_lock guard(lock_);
+    auto current = [&] {
+        const auto it = entries_.find(address.value);
+        return it == entries_.end() ? Entry{} : it->second;
+    };
+    changed_.wait_until(guard, deadline, [&] { return until(current()); });
+    return current();
+}
+
+void NeighbourTable::apply(const netlink::NeighbourMessage& message, Clock::time_point now) {
+    if (message.interfaceIndex != interfaceIndex_) return;
+    auto& entry = entries_[message.address.value];
+    if (message.state == NeighbourState::Absent) {
+        // A failed entry that the kernel collects stays failed for us; any
+        // other one is simply gone.
+        if (entry.state != NeighbourState::Failed) entries_.erase(message.address.value);
+        return;
+    }
+    // A dump repeats what is already known; only a change is news. An event
+    // is always news, even one that repeats the state (a second failure).
+    const bool unchanged = entry.state == message.state && entry.hardwareAddress == message.hardwareAddress;
+    if (message.fromDump && unchanged) return;
+    entry.state = message.state;
+    entry.hardwareAddress = message.hardwareAddress;
+    entry.changedAt = message.fromDump ? now - message.sinceUpdate : now;
+    ++entry.news;
+}
+
+bool NeighbourTable::drain(bool& dumping, bool& dumpWanted) {
+    alignas(4) std::array<std::uint8_t, 65536> buffer;
+    bool any = false;
+    for (;;) {
+        const auto received = ::recv(watch_.get(), buffer.data(), buffer.size(), 0);
+        if (received < 0 && errno == ENOBUFS) {
+            // Events were dropped: read the whole table again.
+            dumpWanted = true;
+            continue;
+        }
+        if (received < 0 && (errno == EAGAIN || errno == EINTR)) break;
+        if (received <= 0) return false;
+        const auto now = Clock::now();
+        std::lock_guard guard(lock_);
+        const auto batch = netlink::parseNeighbourMessages(
+            {buffer.data(), static_cast<std::size_t>(received)},
+            [&](const netlink::NeighbourMessage& message) { apply(message, now); });
+        if (batch.dumpDone) dumping = false;
+        any = true;
+    }
+    if (dumpWanted && !dumping && netlink::requestNeighbourDump(watch_.get())) {
+        dumpWanted = false;
+        dumping = true;
+    }
+    if (any) changed_.notify_all();
+    return true;
+}
+
+void NeighbourTable::follow() {
+    bool dumping = false, dumpWanted = false;
+    for (;;) {
+        std::array<pollfd, 2> fds{{{watch_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}}};
+        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+        if (fds[1].revents != 0) break;
+        if (fds[0].revents != 0 && !drain(dumping, dumpWanted)) break;
+    }
+    // Waiters must not wait for news that will no longer come.
+    std::lock_guard guard(lock_);
+    entries_.clear();
+    changed_.notify_all();
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "base/ipv4.h"
+#include "platform/arp.h"
+#include "platform/linux/fd.h"
+#include "platform/linux/netlink.h"
+
+namespace qv::platform {
+
+// The kernel's IPv4 neighbour table of one interface, dumped once and then
+// kept current from its change events by a thread of its own (dumped again
+// when events were lost). Thread-safe.
+class NeighbourTable {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Entry {
+        netlink::NeighbourState state = netlink::NeighbourState::Absent;
+        HardwareAddress hardwareAddress{};
+        Clock::time_point changedAt;  // when the kernel last changed it
+        std::uint64_t news = 0;       // counts the messages that reported on it
+    };
+
+    // Reads the table of `interfaceIndex`; nullptr when it cannot be watched.
+    static std::unique_ptr<NeighbourTable> open(int interfaceIndex);
+    ~NeighbourTable();
+    NeighbourTable(const NeighbourTable&) = delete;
+    NeighbourTable& operator=(const NeighbourTable&) = delete;
+
+    // What the table says about `address` now (Absent when it has no entry).
+    Entry find(Ipv4 address) const;
+
+    // Waits until `until` holds for the entry of `address` or `deadline`
+    // passes, and returns the entry as it is then.
+    Entry waitFor(Ipv4 address, Clock::time_point deadline, const std::function<bool(const Entry&)>& until) const;
+
+private:
+    NeighbourTable(int interfaceIndex, UniqueFd watch, UniqueFd wake);
+    // Reads what is waiting; false when the socket failed for good.
+    bool drain(bool& dumping, bool& dumpWanted);
+    void apply(const netlink::NeighbourMessage& message, Clock::time_point now);
+    void follow();
+
+    const int interfaceIndex_;
+    UniqueFd watch_, wake_;
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    std::unordered_map<std::uint32_t, Entry> entries_;
+    std::jthread reader_;
+};
+
+}  // namespace qv::platform
