@@ -2,13 +2,11 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/core.h>
@@ -75,8 +73,7 @@ int main(int argc, char** argv) {
     ServerOptions serving;
     serving.host = options->host;
     serving.port = options->port;
-    serving.threads = options->threads > 0 ? options->threads
-                                           : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    serving.threads = options->threads;
     serving.log = stderr;
     serving.tlsCert = options->tlsCert;
     serving.tlsKey = options->tlsKey;

@@ -19,7 +19,7 @@ struct Options {
     std::string tlsCert;  // PEM files; both or neither
     std::string tlsKey;
     double rateLimit = 1000;
-    int threads = 0;  // 0: one per processor core
+    int threads = 256;
     std::size_t maxConnectionsPerAddress = 64;
     bool help = false;
 };

@@ -92,8 +92,18 @@ struct Server::Impl {
         : service(service),
           options(std::move(options)),
           limits(this->options.maxConnectionsPerAddress, connectionCap(this->options.maxConnections)),
-          acceptor(asio::make_strand(ioc)),
-          retry(acceptor.get_executor()) {}
+          loops(makeLoops(this->options.threads)),
+          acceptor(*loops.front()),
+          retry(*loops.front()) {}
+
+    // One event loop per thread, each running alone: connections are dealt
+    // out among them, and no lock is shared between threads on the hot path.
+    static std::vector<std::unique_ptr<asio::io_context>> makeLoops(int threads) {
+        std::vector<std::unique_ptr<asio::io_context>> loops;
+        for (int i = 0; i < std::max(1, threads); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+        return loops;
+    }
+    asio::io_context& nextLoop() { return *loops[nextLoop_++ % loops.size()]; }
 
     void accept();
     void onAccept(beast::error_code ec, tcp::socket socket);
@@ -104,7 +114,9 @@ struct Server::Impl {
     Service& service;
     const ServerOptions options;
     ConnectionLimits limits;
-    asio::io_context ioc;
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::size_t nextLoop_ = 0;  // touched by the accepting loop only
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
     std::optional<asio::ssl::context> tls;
     tcp::acceptor acceptor;
     asio::steady_timer retry;
@@ -150,6 +162,8 @@ public:
             readHeader();
         }
     }
+
+    auto executor() { return stream_.get_executor(); }
 
     void stopSoon() override {
         auto self = this->weak_from_this().lock();
@@ -352,10 +366,17 @@ private:
     bool closed_ = false;
 };
 
+// A session runs on its own loop's thread from the start.
+template <class S>
+void startOnItsLoop(std::shared_ptr<S> session) {
+    auto executor = session->executor();
+    asio::post(executor, [session = std::move(session)] { session->run(); });
+}
+
 }  // namespace
 
 void Server::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(nextLoop(), [this](beast::error_code ec, tcp::socket socket) {
         onAccept(ec, std::move(socket));
     });
 }
@@ -377,11 +398,10 @@ void Server::Impl::onAccept(beast::error_code ec, tcp::socket socket) {
         case ConnectionLimits::Admission::admitted: {
             socket.set_option(tcp::no_delay(true), peerError);
             if (tls) {
-                std::make_shared<Session<asio::ssl::stream<tcp::socket>>>(
-                    *this, asio::ssl::stream<tcp::socket>(std::move(socket), *tls), address)
-                    ->run();
+                startOnItsLoop(std::make_shared<Session<asio::ssl::stream<tcp::socket>>>(
+                    *this, asio::ssl::stream<tcp::socket>(std::move(socket), *tls), address));
             } else {
-                std::make_shared<Session<tcp::socket>>(*this, std::move(socket), address)->run();
+                startOnItsLoop(std::make_shared<Session<tcp::socket>>(*this, std::move(socket), address));
             }
             break;
         }
@@ -422,7 +442,7 @@ std::expected<int, Error> Server::start() {
     std::string host = options.host;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     beast::error_code ec;
-    tcp::resolver resolver(impl.ioc);
+    tcp::resolver resolver(*impl.loops.front());
     const auto endpoints = resolver.resolve(host, std::to_string(options.port),
                                             tcp::resolver::passive | tcp::resolver::numeric_service, ec);
     if (ec || endpoints.empty()) return cannotListen();
@@ -437,7 +457,10 @@ std::expected<int, Error> Server::start() {
     }
     const int port = impl.acceptor.local_endpoint().port();
     impl.accept();
-    for (int i = 0; i < std::max(1, options.threads); ++i) impl.threads.emplace_back([&impl] { impl.ioc.run(); });
+    for (auto& loop : impl.loops) {
+        impl.keepRunning.push_back(asio::make_work_guard(*loop));
+        impl.threads.emplace_back([&loop = *loop] { loop.run(); });
+    }
     return port;
 }
 
@@ -453,6 +476,7 @@ void Server::stop() {
         std::lock_guard lock(impl.sessionsMutex);
         for (auto* session : impl.sessions) session->stopSoon();
     }
+    impl.keepRunning.clear();  // each loop ends once its connections have
     for (auto& thread : impl.threads) thread.join();
     impl.threads.clear();
 }

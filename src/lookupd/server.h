@@ -14,7 +14,7 @@ namespace qv::lookupd {
 struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8787;  // 0 picks a free port
-    int threads = 2;
+    int threads = 256;
     std::size_t maxBody = 1 << 20;
     std::FILE* log = nullptr;  // one line per request; null for none
     std::string tlsCert{};     // PEM files: HTTPS when both are set
