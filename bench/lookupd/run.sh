@@ -2,12 +2,13 @@
 # Load figures for quorvalan-lookupd on loopback with wrk: single lookups,
 # batches of 100, and 200 concurrent connections; RSS before and after.
 # Usage: run.sh BINARY   (env: SHORT=seconds per phase, LONG=seconds of the
-# 200-connection phase, THREADS=server threads, DATA=registry folder)
+# 200-connection phase, THREADS=server threads (default: the server's own),
+# DATA=registry folder)
 set -euo pipefail
 bin=$1
 short=${SHORT:-10}
 long=${LONG:-30}
-threads=${THREADS:-256}
+threads=${THREADS:+--threads $THREADS}
 data=${DATA:-/usr/share/ieee-data}
 here=$(cd "$(dirname "$0")" && pwd)
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
@@ -17,9 +18,10 @@ pid=
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"; }
 trap cleanup EXIT
 echo bench-key >"$tmp/keys"
+chmod 600 "$tmp/keys"
 
 "$bin" --listen 127.0.0.1:0 --keys "$tmp/keys" --data "$data" --db "$tmp/signals.db" \
-    --rate-limit 0 --threads "$threads" 2>"$tmp/server.log" &
+    --rate-limit 0 $threads --max-connections-per-address 256 2>"$tmp/server.log" &
 pid=$!
 port=
 for _ in $(seq 100); do
@@ -32,7 +34,7 @@ url=http://127.0.0.1:$port
 rss() { awk '/VmRSS/ {print $2 " kB"}' "/proc/$pid/status"; }
 
 head -1 "$tmp/server.log"
-echo "server threads: $threads; RSS after start: $(rss)"
+echo "server threads: $(ls /proc/$pid/task | wc -l) in all; RSS after start: $(rss)"
 
 phase() {  # phase NAME WRK_ARGS...
     local name=$1

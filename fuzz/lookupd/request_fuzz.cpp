@@ -1,10 +1,11 @@
-// Request bodies of every endpoint, and MAC texts as the lookup path carries
-// them: any bytes give a value or an error, never a crash.
+// Request bodies of every endpoint, request targets, and MAC texts as the
+// lookup path carries them: any bytes give a value or an error, never a crash.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "lookupd/mac_address.h"
+#include "lookupd/request_target.h"
 #include "lookupd/wire.h"
 
 using namespace qv::lookupd;
@@ -24,5 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     (void)parseMac(body);
+    // Decoding only ever shortens a request target.
+    if (decodedPath(body).size() > body.size()) std::abort();
     return 0;
 }

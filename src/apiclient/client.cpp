@@ -1,13 +1,16 @@
 #include "apiclient/client.h"
 
+#include <arpa/inet.h>
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <span>
 
 #include "product/service_addresses.h"
 #include "apiclient/wire.h"
+#include "base/quote.h"
 #include "product/metadata.h"
 
 namespace qv::apiclient {
@@ -30,6 +33,45 @@ std::string pathSegment(std::string_view text) {
     return out;
 }
 
+bool isLoopbackHost(std::string_view host) {
+    if (host == "localhost") return true;
+    const std::string text(host);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// The host of a plain "http://" URL, lower-cased and without user, port or
+// brackets; nullopt for any other URL.
+std::optional<std::string> plainHttpHost(std::string_view url) {
+    constexpr std::string_view kScheme = "http://";
+    if (url.size() < kScheme.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kScheme.size(); ++i) {
+        if ((url[i] | 0x20) != kScheme[i] && url[i] != kScheme[i]) return std::nullopt;
+    }
+    auto authority = url.substr(kScheme.size());
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority;
+    if (host.starts_with('[')) {
+        host = host.substr(1, host.find(']') - 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    std::string lower(host);
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// The API key travels only encrypted, or to this computer itself.
+std::optional<qv::Error> refuseKeyInTheClear(std::string_view url) {
+    const auto host = plainHttpHost(url);
+    if (!host || isLoopbackHost(*host)) return std::nullopt;
+    return qv::Error("apiclient: the API key is not sent over plain http to " + quote(*host) +
+                     ", where anyone on the way could read it; use an https:// base URL");
+}
+
 }  // namespace
 
 const std::string& userAgent() {
@@ -45,6 +87,7 @@ Client New(std::string_view baseURL, std::string_view apiKey) {
 
 std::expected<std::string, qv::Error> Client::call(const Context& ctx, const char* method, const std::string& path,
                                                    std::string body) const {
+    if (auto refused = refuseKeyInTheClear(BaseURL)) return std::unexpected(*refused);
     http::Request request{method, BaseURL + path, {{"Authorization", "Bearer " + APIKey}, {"User-Agent", userAgent()}},
                           std::move(body)};
     if (!request.body.empty()) request.headers.push_back({"Content-Type", "application/json"});

@@ -5,6 +5,8 @@
 
 #include "product/service_addresses.h"
 #include "base/json_text.h"
+#include "base/quote.h"
+#include "base/utf8.h"
 
 namespace qv::apiclient {
 namespace {
@@ -99,15 +101,46 @@ std::string withoutTag(std::string text) {
     return text;
 }
 
+// Answers nest four levels deep; a deeper one is refused as soon as it is
+// seen, since a reply of brackets costs far more memory than its size.
+constexpr int kMaxDepth = 8;
+struct TooDeep {};
+
+json parseBounded(std::string_view body, bool allowExceptions) {
+    return json::parse(
+        body,
+        [](int depth, json::parse_event_t event, json&) {
+            if (depth >= kMaxDepth &&
+                (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)) {
+                throw TooDeep{};
+            }
+            return true;
+        },
+        allowExceptions);
+}
+
 template <typename T, typename Convert>
 std::expected<T, Error> decode(std::string_view body, Convert convert) {
     try {
-        return convert(json::parse(body));
+        return convert(parseBounded(body, true));
     } catch (const json::exception& e) {
         return std::unexpected(Error(withoutTag(e.what())));
     } catch (const TypeMismatch& e) {
         return std::unexpected(Error(e.message));
+    } catch (const TooDeep&) {
+        return std::unexpected(Error(fmt::format("the answer nests deeper than {} levels", kMaxDepth)));
     }
+}
+
+bool isPlainText(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto decoded = utf8::decode(text, i);
+        if (decoded.length == 0 || decoded.codePoint < 0x20 || (decoded.codePoint >= 0x7f && decoded.codePoint < 0xa0)) {
+            return false;
+        }
+        i += decoded.length;
+    }
+    return true;
 }
 
 }  // namespace
@@ -139,10 +172,17 @@ std::expected<std::vector<Result>, Error> decodeResults(std::string_view body) {
 }
 
 std::string apiErrorText(std::string_view body) {
-    const json doc = json::parse(body, nullptr, false);
+    json doc;
+    try {
+        doc = parseBounded(body, false);
+    } catch (const TooDeep&) {
+    }
     if (doc.is_object()) {
         if (const json* v = member(doc, "error"); v && v->is_string() && !v->get_ref<const std::string&>().empty()) {
-            return v->get<std::string>();
+            // The text may end up in a log line: one that could break or
+            // forge the line, or steer a terminal, is shown quoted.
+            const auto& text = v->get_ref<const std::string&>();
+            return isPlainText(text) ? text : quote(text);
         }
     }
     return std::string(product::kWebsiteName) + " API error";

@@ -8,6 +8,7 @@
 #include "apiclient/client.h"
 #include "product/service_addresses.h"
 #include "base/json_text.h"
+#include "base/quote.h"
 #include "base/rfc3339.h"
 #include "platform/standard_streams.h"
 
@@ -45,7 +46,7 @@ std::expected<void, Error> Client::Submit(const Context& ctx, const std::vector<
     }
     if (response->status == 200 || response->status == 202) return {};
     const std::string_view body = std::string_view(response->body).substr(0, maxErrorBodyBytes);
-    return std::unexpected(Error(fmt::format("community: unexpected status {}: {}", response->status, body)));
+    return std::unexpected(Error(fmt::format("community: unexpected status {}: {}", response->status, quote(body))));
 }
 
 Client NewClient(std::string_view baseURL) {
@@ -56,18 +57,25 @@ Client NewClient(std::string_view baseURL) {
 
 void SubmitAndMark(const Context& ctx, const Client& client, Store& store, const std::vector<Report>& due,
                    const LogWriter& log) {
-    auto submitted = client.Submit(ctx.withTimeout(communityReportTimeout), due);
-    if (!submitted) {
-        const std::string line = logPrefix() + "community: report failed: " + submitted.error().message() + "\n";
-        if (log) {
-            log(line);
-        } else {
-            platform::writeStandardError(line);
+    const auto deadline = ctx.withTimeout(communityReportTimeout);
+    for (std::size_t start = 0; start < due.size(); start += maxSignalsPerRequest) {
+        const std::vector<Report> post(due.begin() + static_cast<std::ptrdiff_t>(start),
+                                       due.begin() + static_cast<std::ptrdiff_t>(
+                                                         std::min(due.size(), start + maxSignalsPerRequest)));
+        auto submitted = client.Submit(deadline, post);
+        if (!submitted) {
+            const std::string line = logPrefix() + "community: report failed: " + submitted.error().message() + "\n";
+            if (log) {
+                log(line);
+            } else {
+                platform::writeStandardError(line);
+            }
+            return;
         }
-        return;
+        // Marked post by post: what the service has counted is not sent
+        // again. A log that cannot be written only means these signals are.
+        (void)store.MarkReported(post);
     }
-    // A log that cannot be written only means these signals are sent again.
-    (void)store.MarkReported(due);
 }
 
 }  // namespace qv::community

@@ -21,6 +21,8 @@ inline constexpr std::chrono::seconds communityReportTimeout{15};
 inline constexpr std::chrono::seconds requestTimeout{10};
 // The most bytes of an unexpected answer's body that its error quotes.
 inline constexpr std::size_t maxErrorBodyBytes = 4096;
+// The most signals the service takes in one post; more go in several.
+inline constexpr std::size_t maxSignalsPerRequest = 1000;
 
 // Posts signals to the service, anonymously: no API key is sent.
 struct Client {
@@ -29,6 +31,8 @@ struct Client {
 
     // POST /v1/community/device-signals with {"signals": [...]} in the given
     // order; 200 and 202 are success. An empty list sends nothing. Blocks.
+    // Another status fails with the start of the answer's body quoted, since
+    // the error ends up in a log line.
     std::expected<void, Error> Submit(const Context& ctx, const std::vector<Report>& reports) const;
 };
 
@@ -39,9 +43,10 @@ Client NewClient(std::string_view baseURL);
 using LogWriter = std::function<void(std::string_view line)>;
 
 // The background part of a report: submits `due` within
-// communityReportTimeout and marks it sent on success. A failure marks
-// nothing and writes "<local date and time> community: report failed: <error>"
-// to `log` (standard error unless given).
+// communityReportTimeout, in posts of at most maxSignalsPerRequest one after
+// another, and marks each post's signals sent when it succeeds. A failure
+// stops there, marks nothing more and writes "<local date and time>
+// community: report failed: <error>" to `log` (standard error unless given).
 void SubmitAndMark(const Context& ctx, const Client& client, Store& store, const std::vector<Report>& due,
                    const LogWriter& log = {});
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/quote.h"
+#include "base/utf8.h"
 #include "export/header.h"
 #include "export/records.h"
 #include "export/writers.h"
@@ -24,12 +25,28 @@ bool isMACText(std::string_view mac) {
     });
 }
 
-// A Zeek field: one line, no tabs, "-" for empty.
-std::string zeekField(std::string text) {
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+
+// A Zeek field, "-" when empty. Backslashes, control characters (the tab
+// separator and line breaks among them) and bytes that are not UTF-8 are
+// written as \xHH, as Zeek itself escapes them, so that a text from outside
+// can neither split a record nor reach a terminal as an escape sequence.
+std::string zeekField(std::string_view text) {
     if (text.empty()) return "-";
-    // Line breaks would split the record; the format has no escape for them here.
-    std::ranges::replace_if(text, [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    return text;
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto decoded = utf8::decode(text, i);
+        const std::size_t length = std::max<std::size_t>(decoded.length, 1);
+        if (decoded.length == 0 || isControl(decoded.codePoint) || text[i] == '\\') {
+            for (std::size_t k = i; k < i + length; ++k) {
+                out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[k]));
+            }
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
 }
 
 }  // namespace

@@ -17,7 +17,19 @@ bool needsQuotes(std::string_view field) {
     return first.length != 0 && rows::isSpace(first.codePoint);
 }
 
-void appendField(std::string& line, std::string_view field) {
+// Host names, hints and the service's texts come from outside; a spreadsheet
+// would run such a text as a formula when it starts like one, so it gets a
+// leading apostrophe. The one text of our own that starts so, the "-"
+// placeholder, is no formula and stays.
+std::string defused(std::string_view field) {
+    if (field.empty() || field == "-" || std::string_view("=+-@\t\r").find(field.front()) == std::string_view::npos) {
+        return std::string(field);
+    }
+    return "'" + std::string(field);
+}
+
+void appendField(std::string& line, std::string_view text) {
+    const std::string field = defused(text);
     if (!needsQuotes(field)) {
         line += field;
         return;

@@ -1,5 +1,6 @@
 #include "lookupd/extract.h"
 
+#include <optional>
 #include <unordered_set>
 
 #include "lookupd/mac_address.h"
@@ -23,50 +24,60 @@ struct Word {
     char link;  // the one separator character joining it to the next word, or 0
 };
 
-std::vector<Word> wordsOf(std::string_view text) {
-    std::vector<Word> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (!isAlnum(text[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t begin = i;
-        while (i < text.size() && isAlnum(text[i])) ++i;
+// The words of a text one at a time, so that a long text costs no list of them.
+class WordReader {
+public:
+    explicit WordReader(std::string_view text) : text_(text) {}
+
+    std::optional<Word> next() {
+        while (i_ < text_.size() && !isAlnum(text_[i_])) ++i_;
+        if (i_ >= text_.size()) return std::nullopt;
+        const std::size_t begin = i_;
+        while (i_ < text_.size() && isAlnum(text_[i_])) ++i_;
         char link = 0;
-        if (i + 1 < text.size() && (text[i] == ':' || text[i] == '-' || text[i] == '.') && isAlnum(text[i + 1])) {
-            link = text[i];
+        if (i_ + 1 < text_.size() && (text_[i_] == ':' || text_[i_] == '-' || text_[i_] == '.') &&
+            isAlnum(text_[i_ + 1])) {
+            link = text_[i_];
         }
-        words.push_back({begin, i, link});
+        return Word{begin, i_, link};
     }
-    return words;
-}
+
+private:
+    std::string_view text_;
+    std::size_t i_ = 0;
+};
 
 }  // namespace
 
-std::vector<std::string_view> extractMacs(std::string_view text) {
-    const auto words = wordsOf(text);
+std::vector<std::string_view> extractMacs(std::string_view text, std::size_t limit) {
+    const auto wordText = [&](const Word& w) { return text.substr(w.begin, w.end - w.begin); };
     std::vector<std::string_view> found;
     std::unordered_set<Mac> seen;
+    WordReader reader(text);
     // Walk chains of words joined by one separator; a chain is a MAC address
     // exactly when it is six 2-digit groups (":" or "-") or three 4-digit ones (".").
-    for (std::size_t start = 0; start < words.size();) {
-        std::size_t end = start;
-        while (end + 1 < words.size() && words[end].link != 0 && words[end].link == words[start].link) ++end;
-        const std::size_t count = end - start + 1;
-        const char sep = words[start].link;
+    auto word = reader.next();
+    while (word && found.size() < limit) {
+        const Word first = *word;
+        const char sep = first.link;
         const std::size_t groupLength = sep == '.' ? 4 : 2;
         const std::size_t groups = sep == '.' ? 3 : 6;
-        bool isMac = sep != 0 && count == groups;
-        for (std::size_t k = start; isMac && k <= end; ++k) {
-            isMac = isHexWord(text.substr(words[k].begin, words[k].end - words[k].begin), groupLength);
+        std::size_t count = 1;
+        bool hex = isHexWord(wordText(first), groupLength);
+        Word last = first;
+        while (last.link != 0 && last.link == sep) {
+            const auto following = reader.next();
+            if (!following) break;
+            last = *following;
+            ++count;
+            hex = hex && isHexWord(wordText(last), groupLength);
         }
-        if (isMac) {
-            const auto candidate = text.substr(words[start].begin, words[end].end - words[start].begin);
+        if (sep != 0 && count == groups && hex) {
+            const auto candidate = text.substr(first.begin, last.end - first.begin);
             if (const auto mac = parseMac(candidate); mac && seen.insert(*mac).second) found.push_back(candidate);
         }
         // The chain's last word may begin a chain with another separator.
-        start = words[end].link != 0 ? end : end + 1;
+        word = last.link != 0 && count > 1 ? std::optional<Word>(last) : reader.next();
     }
     return found;
 }

@@ -55,6 +55,13 @@ const std::string* KeyRing::find(std::string_view candidate) const {
     return candidate.empty() ? nullptr : match;
 }
 
+bool readableByOthers(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto perms = fs::status(path, ec).permissions();
+    return !ec && (perms & (fs::perms::group_read | fs::perms::others_read)) != fs::perms::none;
+}
+
 std::string_view bearerToken(std::string_view authorization) {
     constexpr std::string_view kScheme = "Bearer ";
     if (authorization.size() <= kScheme.size()) return {};

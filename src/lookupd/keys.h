@@ -28,6 +28,9 @@ private:
     std::vector<std::string> keys_;
 };
 
+// Whether the group or others may read `path`: a key file should be private.
+bool readableByOthers(const std::filesystem::path& path);
+
 // The token of an "Authorization: Bearer <token>" value, or empty.
 std::string_view bearerToken(std::string_view authorization);
 

@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
 
     auto keys = KeyRing::load(options->keysFile);
     if (!keys) return fail(kUsageOrFileError, keys.error().message());
+    if (readableByOthers(options->keysFile)) {
+        fmt::print(stderr, "quorvalan-lookupd: warning: the key file {} can be read by its group or by others; "
+                   "make it private (chmod 600)\n", qv::quote(options->keysFile));
+    }
     const auto loadStart = std::chrono::steady_clock::now();
     auto registry = Registry::load(options->dataDir);
     if (!registry) return fail(kUsageOrFileError, registry.error().message());
@@ -66,8 +70,15 @@ int main(int argc, char** argv) {
     const Analyzer analyzer(*registry, *catalog);
     Service service(analyzer, *keys, **signals,
                     {options->latestVersion, options->downloadURL, options->rateLimit});
-    Server server(service, {options->host, options->port, options->threads, 1 << 20, stderr, options->tlsCert,
-                            options->tlsKey});
+    ServerOptions serving;
+    serving.host = options->host;
+    serving.port = options->port;
+    serving.threads = options->threads;
+    serving.log = stderr;
+    serving.tlsCert = options->tlsCert;
+    serving.tlsKey = options->tlsKey;
+    serving.maxConnectionsPerAddress = options->maxConnectionsPerAddress;
+    Server server(service, serving);
     auto port = server.start();
     if (!port) return fail(1, port.error().message());
     fmt::print(stderr, "quorvalan-lookupd: {} registry listings ({} unreadable, skipped) loaded in {:.0f} ms; {} API "

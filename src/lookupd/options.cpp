@@ -1,5 +1,7 @@
 #include "lookupd/options.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 
 #include <fmt/core.h>
@@ -29,8 +31,15 @@ std::expected<void, Error> parseListen(const std::string& text, Options& o) {
     return {};
 }
 
+// Only a numeric loopback address or "localhost": a name that merely starts
+// like one ("127.example.net") can resolve anywhere.
 bool isLoopback(const std::string& host) {
-    return host == "localhost" || host == "::1" || host == "[::1]" || host.starts_with("127.");
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    const auto bare = host.size() > 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, bare.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 }  // namespace
@@ -53,7 +62,12 @@ std::string usage() {
            "  --tls-key FILE          and this PEM private key; required to listen\n"
            "                          on an address other than loopback\n"
            "  --rate-limit N          requests per second per API key (default 1000; 0: none)\n"
-           "  --threads N             request threads (default 256)\n"
+           "  --threads N             threads that serve requests, each with its own\n"
+           "                          event loop; a waiting connection holds none\n"
+           "                          (default 256)\n"
+           "  --max-connections-per-address N\n"
+           "                          open connections one client address may hold\n"
+           "                          (default 64)\n"
            "  --help                  show this text\n";
 }
 
@@ -91,6 +105,12 @@ std::expected<Options, Error> parseOptions(const std::vector<std::string>& args,
         } else if (flag == "--threads") {
             if (!parseNumber(value, o.threads) || o.threads < 1 || o.threads > 4096) {
                 return std::unexpected(Error("--threads wants 1 to 4096, got " + quote(value)));
+            }
+        } else if (flag == "--max-connections-per-address") {
+            if (!parseNumber(value, o.maxConnectionsPerAddress) || o.maxConnectionsPerAddress < 1 ||
+                o.maxConnectionsPerAddress > 100000) {
+                return std::unexpected(
+                    Error("--max-connections-per-address wants 1 to 100000, got " + quote(value)));
             }
         } else {
             return std::unexpected(Error("unknown flag " + quote(flag)));

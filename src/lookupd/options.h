@@ -20,6 +20,7 @@ struct Options {
     std::string tlsKey;
     double rateLimit = 1000;
     int threads = 256;
+    std::size_t maxConnectionsPerAddress = 64;
     bool help = false;
 };
 
@@ -28,7 +29,8 @@ std::string usage();
 
 // Reads the command line (without the program name). --keys is required;
 // `defaultVersion` is what --latest-version defaults to. Listening beyond
-// loopback requires TLS, since requests carry API keys.
+// loopback requires TLS, since requests carry API keys; without TLS the
+// address must be a numeric loopback one or "localhost".
 std::expected<Options, Error> parseOptions(const std::vector<std::string>& args, const std::string& defaultVersion);
 
 }  // namespace qv::lookupd

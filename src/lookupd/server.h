@@ -1,17 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <expected>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "base/error.h"
 #include "lookupd/service.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace qv::lookupd {
 
@@ -23,11 +19,25 @@ struct ServerOptions {
     std::FILE* log = nullptr;  // one line per request; null for none
     std::string tlsCert{};     // PEM files: HTTPS when both are set
     std::string tlsKey{};
+    std::size_t maxConnectionsPerAddress = 64;
+    std::size_t maxConnections = 10000;  // lowered to what the open-file limit allows
+    // A request's line and headers must arrive within headerTimeout of the
+    // connection (or the previous answer), its body within bodyTimeout of
+    // the headers, and its answer be taken within writeTimeout: deadlines,
+    // not pauses between reads.
+    std::chrono::milliseconds headerTimeout{5000};
+    std::chrono::milliseconds bodyTimeout{10000};
+    std::chrono::milliseconds writeTimeout{10000};
+    std::size_t maxHeaderBytes = 16 * 1024;  // request line and headers together
+    std::size_t maxHeaderFields = 100;
 };
 
-// Serves a Service over HTTP/1.1 on its own threads. Every answer carries an
-// "X-Request-Id" header, and every failure a JSON {"error", "request_id"} body,
-// including the failures the HTTP layer detects itself (400, 413, 414).
+// Serves a Service over HTTP/1.1. Connections wait on an event loop, so a
+// slow or idle client holds no thread; `threads` run the loop and the
+// handlers. Every answer carries an "X-Request-Id" header, and every failure a
+// JSON {"error", "request_id"} body, including the failures the HTTP layer
+// detects itself (400, 413, 414, 431). The Service decides from the headers
+// whether a request may proceed before any of its body is read.
 class Server {
 public:
     Server(Service& service, ServerOptions options);
@@ -38,15 +48,14 @@ public:
     // Binds and starts serving in the background; returns the bound port.
     // Fails when the address is taken or the TLS files cannot be loaded.
     std::expected<int, Error> start();
-    // Stops accepting, waits for running requests and the serving thread.
+    // Stops accepting, lets requests in progress finish (each within its
+    // deadlines), closes idle connections and waits for the threads.
     void stop();
 
+    struct Impl;  // the event loop and its connections; opaque
+
 private:
-    Service& service_;
-    ServerOptions options_;
-    std::unique_ptr<httplib::Server> http_;
-    int listenSocket_ = -1;
-    std::thread thread_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace qv::lookupd

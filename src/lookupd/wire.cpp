@@ -14,8 +14,27 @@ namespace {
 
 using nlohmann::json;
 
+// Our bodies nest three levels deep; a deeper one is refused before it is
+// built, since a body of brackets costs far more memory than its size.
+constexpr int kMaxDepth = 8;
+struct TooDeep {};
+
 std::expected<json, Error> parseObject(std::string_view body) {
-    auto value = json::parse(body, nullptr, false);
+    json value;
+    try {
+        value = json::parse(
+            body,
+            [](int depth, json::parse_event_t event, json&) {
+                if (depth >= kMaxDepth &&
+                    (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)) {
+                    throw TooDeep{};
+                }
+                return true;
+            },
+            false);
+    } catch (const TooDeep&) {
+        return std::unexpected(Error(fmt::format("request body nests deeper than {} levels", kMaxDepth)));
+    }
     if (value.is_discarded()) return std::unexpected(Error("request body is not valid JSON"));
     if (!value.is_object()) return std::unexpected(Error("request body must be a JSON object"));
     return value;

@@ -14,6 +14,9 @@ namespace qv::lookupd {
 // The most MAC addresses one batch request may hold.
 inline constexpr std::size_t kMaxBatch = 100;
 
+// The most signals one community post may hold.
+inline constexpr std::size_t kMaxSignals = 1000;
+
 // Request bodies. Errors carry a message meant for the caller (a 400 answer).
 
 // {"macs": [text, ...]} with at most kMaxBatch texts.

@@ -224,6 +224,11 @@ TEST(ApiClient, AnswersOtherThan200AreFailures) {
         {429, R"({"error":""})", "apiclient: quorvalan.com API error (HTTP 429)"},
         {201, R"({"mac":"aa:bb:cc:00:11:22"})", "apiclient: quorvalan.com API error (HTTP 201)"},
         {204, "", "apiclient: quorvalan.com API error (HTTP 204)"},
+        // A text that could break or forge a log line, or steer a terminal, is quoted.
+        {400, R"({"error":"bad\r\n2026/01/01 forged line"})", R"(apiclient: "bad\r\n2026/01/01 forged line" (HTTP 400))"},
+        {400, R"({"error":"\u001b[2Jcleared"})", R"(apiclient: "\x1b[2Jcleared" (HTTP 400))"},
+        {400, R"({"error":"Adresse ungültig"})", "apiclient: Adresse ungültig (HTTP 400)"},
+        {500, std::string(100000, '[') , "apiclient: quorvalan.com API error (HTTP 500)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -260,6 +265,45 @@ TEST(ApiClient, SuccessBodiesThatAreNotTheExpectedJson) {
         auto r = service.client().ExtractText(Context(), "x");
         ASSERT_TRUE(r) << r.error().message();
         EXPECT_TRUE(r->empty());  // no "results": nothing found
+    }
+}
+
+TEST(ApiClient, ADeeplyNestedAnswerFailsFastAndSmall) {
+    // 16 MiB of brackets would take over a gigabyte as a document.
+    ScriptedService service(always(200, std::string((16u << 20) - 1, '[')));
+    auto r = service.client().ExtractText(Context(), "x");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "apiclient: parsing response: the answer nests deeper than 8 levels");
+
+    ScriptedService fits(always(200, R"({"results":[{"device":{"category":"phone"},"x":[[[[1]]]]}]})"));
+    auto ok = fits.client().ExtractText(Context(), "x");
+    ASSERT_TRUE(ok) << ok.error().message();
+    EXPECT_EQ(ok->at(0).Device.Category, "phone");
+}
+
+TEST(ApiClient, TheKeyNeverTravelsInTheClearBeyondThisComputer) {
+    for (const char* base : {"http://api.example.test", "HTTP://api.example.test/v", "http://user@10.0.0.5:8787",
+                             "http://127.attacker.example", "http://[fe80::1]:80", "http://localhost.example.test"}) {
+        SCOPED_TRACE(base);
+        auto client = New(base, "k");
+        const auto expectRefusal = [](const qv::Error& e) {
+            EXPECT_THAT(e.message(), ::testing::StartsWith("apiclient: the API key is not sent over plain http to \""));
+            EXPECT_THAT(e.message(), HasSubstr("use an https:// base URL"));
+        };
+        auto one = client.Lookup(Context(), "aa");
+        ASSERT_FALSE(one);
+        expectRefusal(one.error());
+        expectRefusal(*client.LookupBatch(Context(), {"aa"}).Err);
+        auto text = client.ExtractText(Context(), "x");
+        ASSERT_FALSE(text);
+        expectRefusal(text.error());
+    }
+    // Loopback over http is this computer: the request goes out (and here
+    // finds nothing listening).
+    for (const char* base : {"http://127.0.0.1:9", "http://LOCALHOST:9", "http://[::1]:9", "http://127.8.9.10:9"}) {
+        auto r = New(base, "k").Lookup(Context(), "aa");
+        ASSERT_FALSE(r);
+        EXPECT_THAT(r.error().message(), ::testing::StartsWith("apiclient: request failed")) << base;
     }
 }
 

@@ -161,7 +161,7 @@ TEST(ExportCSV, QuotesOnlyWhatNeedsIt) {
         {"two\nlines", "\"two\nlines\""},
         {"cr\r", "\"cr\r\""},
         {" lead", "\" lead\""},
-        {"\tlead", "\"\tlead\""},
+        {"\tlead", "'\tlead"},  // defused, and so no longer led by white space
         {"\xC2\xA0lead", "\"\xC2\xA0lead\""},  // any Unicode white space
         {"trail ", "trail "},
         {"\\.", "\"\\.\""},
@@ -196,10 +196,59 @@ TEST_F(Export, NftablesEdgeCases) {
     EXPECT_EQ(refused.str(), "");
 }
 
-TEST_F(Export, ZeekKeepsOneRecordPerLine) {
-    std::ostringstream zeek;
-    EXPECT_FALSE(writeZeek(zeek, {{"AA:BB:CC:00:11:22", "Line\nbreak\r\nvendor", "", "", ""}}, {kWhen, 1, 1, ""}));
-    EXPECT_TRUE(zeek.str().ends_with("\nAA:BB:CC:00:11:22\tLine break  vendor\t-\t-\t-\n")) << zeek.str();
+TEST_F(Export, ZeekEscapesWhatCouldSplitARecordOrReachATerminal) {
+    const struct {
+        std::string text, written;
+    } cases[] = {
+        {"Line\nbreak\r\nvendor", "Line\\x0abreak\\x0d\\x0avendor"},
+        {"Tab\tinside", "Tab\\x09inside"},
+        {"back\\slash \\x41", "back\\x5cslash \\x5cx41"},
+        {"esc \x1b[31mred\x1b[0m", "esc \\x1b[31mred\\x1b[0m"},
+        {"del\x7f and C1 \xC2\x9B", "del\\x7f and C1 \\xc2\\x9b"},
+        {"bad \xff byte", "bad \\xff byte"},
+        {"Soci\xC3\xA9t\xC3\xA9 \"Q\" =1+2", "Soci\xC3\xA9t\xC3\xA9 \"Q\" =1+2"},  // printable text stays
+    };
+    for (const auto& c : cases) {
+        std::ostringstream zeek;
+        EXPECT_FALSE(writeZeek(zeek, {{"AA:BB:CC:00:11:22", c.text, "", "", ""}}, {kWhen, 1, 1, ""}));
+        EXPECT_TRUE(zeek.str().ends_with("\nAA:BB:CC:00:11:22\t" + c.written + "\t-\t-\t-\n")) << zeek.str();
+    }
+}
+
+TEST(ExportCSV, TextsFromOutsideCannotBecomeFormulas) {
+    const struct {
+        std::string text, cell;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x.example\",\"y\")", "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"y\"\")\""},
+        {"+SUM(A1:A9)", "'+SUM(A1:A9)"},
+        {"-2+3", "'-2+3"},
+        {"@A1", "'@A1"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"-", "-"},          // our placeholder, no formula
+        {"Acme =1", "Acme =1"},  // only the first character counts
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        Result r;
+        r.Input = "aa:bb:cc:dd:ee:ff";
+        r.Organization = c.text;
+        r.Country = c.text;
+        std::ostringstream csv;
+        EXPECT_FALSE(writeExtractCSV(csv, {r}));
+        const auto country = c.text.empty() ? std::string("Unknown") : c.cell;
+        const auto vendor = c.text.empty() ? std::string() : c.cell;
+        EXPECT_EQ(csv.str().substr(csv.str().find('\n') + 1),
+                  "aa:bb:cc:dd:ee:ff," + vendor + "," + country + ",Unknown,Invalid\n")
+            << c.text;
+
+        std::vector<Row> rows{rows::newRow({"10.0.0.9", "aa:bb:cc:dd:ee:ff", c.text, ""})};
+        std::ostringstream overview;
+        EXPECT_FALSE(writeCSV(overview, pointers(rows), false));
+        EXPECT_EQ(overview.str().substr(overview.str().find('\n') + 1).substr(0, 9 + c.cell.size() + 1),
+                  "10.0.0.9," + c.cell + ",")
+            << c.text;
+    }
 }
 
 TEST(ExportText, CommentAndItsSanitising) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lookupd/connection_limits.h"
 #include "lookupd/rate_limiter.h"
 
 namespace qv::lookupd {
@@ -45,6 +46,50 @@ TEST(RateLimiter, BurstThenRefillPerKey) {
 
     RateLimiter unlimited(0);
     for (int i = 0; i < 1000; ++i) ASSERT_TRUE(unlimited.allow("a", t0));
+}
+
+}  // namespace
+}  // namespace qv::lookupd
+
+namespace qv::lookupd {
+namespace {
+
+TEST(RateLimiter, ReportsTheFirstRefusalOfARunOnly) {
+    RateLimiter limiter(0.5, 2);  // a burst of 2, then one per 2 s
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    using D = RateLimiter::Decision;
+    EXPECT_EQ(limiter.take("a", t0), D::allowed);
+    EXPECT_EQ(limiter.take("a", t0), D::allowed);
+    EXPECT_EQ(limiter.take("a", t0), D::firstRefusal);
+    EXPECT_EQ(limiter.take("a", t0 + std::chrono::seconds(1)), D::refused);
+    EXPECT_EQ(limiter.take("b", t0), D::allowed);  // per key
+    EXPECT_EQ(limiter.take("a", t0 + std::chrono::seconds(3)), D::allowed);
+    EXPECT_EQ(limiter.take("a", t0 + std::chrono::seconds(3)), D::firstRefusal);
+}
+
+TEST(RateLimiter, ForgetsFullBucketsSoOutsideKeysCannotGrowIt) {
+    RateLimiter limiter(1, 1);
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    for (int i = 0; i < 20000; ++i) limiter.take(std::to_string(i), t0 + std::chrono::seconds(i / 1000 * 2));
+    EXPECT_LT(limiter.buckets(), 8192u);
+}
+
+TEST(ConnectionLimits, CapsEachAddressAndTheWhole) {
+    using A = ConnectionLimits::Admission;
+    ConnectionLimits limits(2, 3);
+    EXPECT_EQ(limits.open("a"), A::admitted);
+    EXPECT_EQ(limits.open("a"), A::admitted);
+    EXPECT_EQ(limits.open("a"), A::firstRefusal);
+    EXPECT_EQ(limits.open("a"), A::refused);
+    EXPECT_EQ(limits.open("b"), A::admitted);
+    EXPECT_EQ(limits.open("c"), A::firstRefusal);  // three open in all
+    limits.close("a");
+    EXPECT_EQ(limits.open("c"), A::admitted);
+    EXPECT_EQ(limits.open("a"), A::firstRefusal);  // a new run of refusals for "a"
+    for (const char* address : {"a", "b", "c"}) limits.close(address);
+    EXPECT_EQ(limits.open(), 0u);
+    limits.close("nobody");  // not counted: no effect
+    EXPECT_EQ(limits.open(), 0u);
 }
 
 }  // namespace

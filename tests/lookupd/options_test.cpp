@@ -41,6 +41,12 @@ TEST(Options, DefaultsAndEveryFlag) {
     EXPECT_EQ(tls->tlsKey, "k.pem");
 }
 
+TEST(Options, LoopbackWithoutTls) {
+    for (const char* listen : {"127.0.0.1:1", "127.255.0.9:1", "localhost:1", "[::1]:1", "::1:1"}) {
+        EXPECT_TRUE(parseOptions({"--keys", "k", "--listen", listen}, "1.1.0")) << listen;
+    }
+}
+
 TEST(Options, Rejections) {
     for (const auto& args : {Args{}, Args{"--listen", "127.0.0.1:1"}, Args{"--keys"}, Args{"--keys", "k", "--bogus", "x"},
                              Args{"--keys", "k", "--listen", "8787"}, Args{"--keys", "k", "--listen", "h:99999"},
@@ -49,7 +55,13 @@ TEST(Options, Rejections) {
                              Args{"--keys", "k", "--tls-cert", "c.pem"},
                              // Keys would cross the network in the clear.
                              Args{"--keys", "k", "--listen", "0.0.0.0:8787"},
-                             Args{"--keys", "k", "--listen", "192.168.1.10:8787"}}) {
+                             Args{"--keys", "k", "--listen", "192.168.1.10:8787"},
+                             // Names that merely look like loopback can resolve anywhere.
+                             Args{"--keys", "k", "--listen", "127.attacker.invalid:8787"},
+                             Args{"--keys", "k", "--listen", "127.0.0.1.example:8787"},
+                             Args{"--keys", "k", "--listen", "localhost.example:8787"},
+                             Args{"--keys", "k", "--listen", "[::2]:8787"},
+                             Args{"--keys", "k", "--max-connections-per-address", "0"}}) {
         EXPECT_FALSE(parseOptions(args, "1.1.0")) << testing::PrintToString(args);
     }
 }

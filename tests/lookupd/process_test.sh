@@ -29,6 +29,12 @@ expect 2 'cannot read key file' --keys "$tmp/missing" --data "$ieee"
 expect 2 'cannot open "'"$tmp"'/nodata/oui.txt"' --keys "$tmp/keys" --data "$tmp/nodata"
 expect 2 'cannot read TLS file' --keys "$tmp/keys" --data "$ieee" --tls-cert "$tmp/c.pem" --tls-key "$tmp/k.pem"
 expect 2 'needs --tls-cert and --tls-key' --keys "$tmp/keys" --data "$ieee" --listen 0.0.0.0:8787
+expect 2 'needs --tls-cert and --tls-key' --keys "$tmp/keys" --data "$ieee" --listen 127.attacker.invalid:8787
+chmod 644 "$tmp/keys"
+expect 2 'can be read by its group or by others' --keys "$tmp/keys" --data "$tmp/nodata"
+chmod 600 "$tmp/keys"
+"$bin" --keys "$tmp/keys" --data "$tmp/nodata" 2>"$tmp/err"
+if grep -q 'can be read' "$tmp/err"; then echo "FAIL warning for a private key file"; failures=$((failures + 1)); fi
 expect 2 'cannot open signal database' --keys "$tmp/keys" --data "$ieee" --db "$tmp/no/such/dir/s.db"
 if [ "$(id -u)" -ne 0 ]; then  # root reads files whatever their mode
     printf 'k\n' >"$tmp/locked" && chmod 000 "$tmp/locked"

@@ -330,15 +330,130 @@ TEST(Server, SurvivesHostileInput) {
     for (const auto& request : requests) {
         const auto reply = rawExchange(service.port(), request);
         if (!reply.empty()) {
-            // Whatever the status, the body is our JSON error.
+            // Whatever the status, the body is our JSON: an error, or a lookup's "not valid".
             EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << reply.substr(0, 200);
-            EXPECT_NE(reply.find("\"request_id\""), std::string::npos) << reply.substr(0, 200);
+            EXPECT_TRUE(reply.find("\"request_id\"") != std::string::npos ||
+                        reply.find("\"valid\":false") != std::string::npos)
+                << reply.substr(0, 200);
         }
     }
     const auto res = service.client().Get("/v1/mac/f4:bd:9e:00:00:01", withKey());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(service.signals().rows()->size(), 0u);
+}
+
+}  // namespace
+}  // namespace qv::lookupd
+
+namespace qv::lookupd {
+namespace {
+
+TEST(Server, AnonymousSignalsAreJsonCappedAndRateLimitedPerAddress) {
+    Running service(freshDb("lookupd-server-anonymous.db"));
+    auto client = service.client();
+    const std::string one = R"({"signals": [{"oui": "3C:22:FB", "category": "mobile", "source": "api"}]})";
+    std::string many = R"({"signals": [)";
+    for (int i = 0; i < 1001; ++i) many += fmt::format(R"({}{{"oui": "3C:22:FB", "category": "mobile", "source": "api"}})", i ? "," : "");
+    many += "]}";
+    const struct {
+        const char* name;
+        std::string body, type;
+        int status;
+    } cases[] = {
+        {"text/plain", one, "text/plain", 415},
+        {"form", one, "application/x-www-form-urlencoded", 415},
+        {"json with charset", one, "Application/JSON; charset=utf-8", 202},
+        {"1,001 signals", many, "application/json", 413},
+    };
+    for (const auto& c : cases) {
+        const auto res = client.Post("/v1/community/device-signals", {{"Origin", "https://elsewhere.example"}}, c.body,
+                                     c.type.c_str());
+        ASSERT_TRUE(res) << c.name;
+        EXPECT_EQ(res->status, c.status) << c.name << ": " << res->body;
+    }
+    EXPECT_EQ(service.signals().rows()->at(0).count, 1);
+
+    // A burst of 10 posts per address (two used above), then 429 until it refills.
+    int accepted = 0, limited = 0;
+    for (int i = 0; i < 12; ++i) {
+        const auto status = client.Post("/v1/community/device-signals", one, "application/json")->status;
+        accepted += status == 202;
+        limited += status == 429;
+    }
+    EXPECT_EQ(accepted, 8);
+    EXPECT_EQ(limited, 4);
+    service.stop();
+    const auto log = service.log();
+    // The limit is logged once when it is reached, not once per refusal.
+    const std::string note = "note: community signal posts from \"127.0.0.1\" exceed 10 per minute";
+    EXPECT_NE(log.find(note), std::string::npos) << log;
+    EXPECT_EQ(log.find(note), log.rfind(note));
+}
+
+TEST(Server, ExtractionStopsAtAThousandAddresses) {
+    Running service(freshDb("lookupd-server-extract-cap.db"));
+    const auto macsText = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += fmt::format("f4:bd:9e:00:{:02x}:{:02x}\n", i / 256, i % 256);
+        return json{{"text", text}}.dump();
+    };
+    const auto fits = service.client().Post("/v1/mac/extract", withKey(), macsText(1000), "application/json");
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->status, 200);
+    EXPECT_EQ(json::parse(fits->body)["results"].size(), 1000u);
+    const auto over = service.client().Post("/v1/mac/extract", withKey(), macsText(1001), "application/json");
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->status, 413);
+    EXPECT_EQ(json::parse(over->body)["error"],
+              "the text holds more than 1000 different MAC addresses; send it in parts");
+}
+
+TEST(Server, SpeaksHttpAsClientsExpect) {
+    Running service(freshDb("lookupd-server-http.db"));
+    const auto key = fmt::format("Authorization: Bearer {}\r\n", kKey);
+    const std::string body = R"({"macs":["f4:bd:9e:00:00:01"]})";
+    const struct {
+        const char* name;
+        std::string request;
+        std::vector<std::string> expected;  // in order in the reply
+    } cases[] = {
+        {"HEAD has the length and no body", "HEAD /v1/app/version HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+         {"HTTP/1.1 200 OK", "Content-Length: 73"}},
+        {"100-continue before the body",
+         "POST /v1/mac/batch HTTP/1.1\r\nHost: x\r\n" + key + "Expect: 100-continue\r\nContent-Type: application/json\r\n" +
+             fmt::format("Content-Length: {}\r\nConnection: close\r\n\r\n{}", body.size(), body),
+         {"HTTP/1.1 100 Continue", "HTTP/1.1 200 OK", "Cisco"}},
+        {"chunked within the limit",
+         "POST /v1/mac/batch HTTP/1.1\r\nHost: x\r\n" + key + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+             fmt::format("5\r\n{}\r\n{:x}\r\n{}\r\n0\r\n\r\n", body.substr(0, 5), body.size() - 5, body.substr(5)),
+         {"HTTP/1.1 200 OK", "Cisco"}},
+        {"two requests on one connection",
+         "GET /v1/app/version HTTP/1.1\r\nHost: x\r\n\r\nGET /v1/mac/f4:bd:9e:00:00:01 HTTP/1.1\r\nHost: x\r\n" + key +
+             "Connection: close\r\n\r\n",
+         {"HTTP/1.1 200 OK", "latest_version", "HTTP/1.1 200 OK", "Cisco"}},
+        {"no key, body never read",
+         "POST /v1/mac/batch HTTP/1.1\r\nHost: x\r\nContent-Length: 900000\r\n\r\n" + std::string(1000, '['),
+         {"HTTP/1.1 401 Unauthorized", "Connection: close", "missing or invalid API key"}},
+        {"101 header fields", "GET /v1/app/version HTTP/1.1\r\n" + [] {
+             std::string h;
+             for (int i = 0; i < 101; ++i) h += fmt::format("X-{}: y\r\n", i);
+             return h;
+         }() + "\r\n",
+         {"HTTP/1.1 431", "request headers too large"}},
+        {"long request line", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n", {"HTTP/1.1 414", "request URI too long"}},
+    };
+    for (const auto& c : cases) {
+        const auto reply = rawExchange(service.port(), c.request);
+        std::size_t at = 0;
+        for (const auto& part : c.expected) {
+            at = reply.find(part, at);
+            ASSERT_NE(at, std::string::npos) << c.name << ": no " << part << " in\n" << reply.substr(0, 600);
+        }
+        if (c.request.starts_with("HEAD")) {
+            EXPECT_TRUE(reply.ends_with("\r\n\r\n")) << reply;
+        }
+    }
 }
 
 }  // namespace

@@ -34,7 +34,10 @@ TEST(Wire, BatchRequests) {
         {R"({"macs": "aa:bb:cc:dd:ee:ff"})", "\"macs\" must be an array of MAC address texts"},
         {R"({"macs": ["aa", 5]})", "\"macs\" must be an array of MAC address texts"},
         {"{\"macs\": [\"\xff\"]}", "request body is not valid JSON"},
-        {std::string(100000, '[') , "request body is not valid JSON"},
+        // Refused at the ninth level, before the brackets cost memory.
+        {std::string(100000, '['), "request body nests deeper than 8 levels"},
+        {R"({"macs": [[[[[[[["a"]]]]]]]]})", "request body nests deeper than 8 levels"},
+        {R"({"macs": [[[[[[["a"]]]]]]]})", "\"macs\" must be an array of MAC address texts"},
     };
     for (const auto& c : bad) {
         const auto r = parseBatchRequest(c.body);

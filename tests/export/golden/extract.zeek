@@ -9,4 +9,4 @@ AA-BB-CC-00-11-22	Acme, Inc.	smartphone (high)	-	US
 zz:zz	invalid MAC address	Unknown	-	-
 02:00:00:aa:bb:cc	Unregistered (Acme - possible)	Unknown	-	-
 02:00:5e:00:01:01	Private or unnamed vendor	printer	-	DE
-\.	Unregistered	Unknown	-	-
+\x5c.	Unregistered	Unknown	-	-
