@@ -13,8 +13,8 @@
 #include "settings/fake_credentials.h"
 #include "settings/preferences.h"
 #include "theme/brand.h"
-#include "ui/main_window.h"
-#include "ui/new_window.h"
+#include "ui/window/main_window.h"
+#include "ui/window/new_window.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <span>
 
-#include "apiclient/service_addresses.h"
+#include "product/service_addresses.h"
 #include "apiclient/wire.h"
-#include "app/metadata.h"
+#include "product/metadata.h"
 
 namespace qv::apiclient {
 namespace {
@@ -33,14 +33,14 @@ std::string pathSegment(std::string_view text) {
 }  // namespace
 
 const std::string& userAgent() {
-    static const std::string agent = fmt::format("quorvalan-scanner/{} (+{})", app::kAppVersion, kDownloadsURL);
+    static const std::string agent = fmt::format("quorvalan-scanner/{} (+{})", product::kAppVersion, product::kDownloadsURL);
     return agent;
 }
 
 Client New(std::string_view baseURL, std::string_view apiKey) {
     http::Options options;
     options.timeout = requestTimeout;
-    return Client{std::string(baseURL.empty() ? kAPIBaseURL : baseURL), std::string(apiKey), http::Client(options)};
+    return Client{std::string(baseURL.empty() ? product::kAPIBaseURL : baseURL), std::string(apiKey), http::Client(options)};
 }
 
 std::expected<std::string, qv::Error> Client::call(const Context& ctx, const char* method, const std::string& path,

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "apiclient/service_addresses.h"
+#include "product/service_addresses.h"
 #include "base/json_text.h"
 
 namespace qv::apiclient {
@@ -145,7 +145,7 @@ std::string apiErrorText(std::string_view body) {
             return v->get<std::string>();
         }
     }
-    return std::string(kWebsiteName) + " API error";
+    return std::string(product::kWebsiteName) + " API error";
 }
 
 }  // namespace qv::apiclient

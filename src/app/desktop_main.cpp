@@ -3,14 +3,14 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/metadata.h"
+#include "product/metadata.h"
 #include "base/context.h"
 #include "settings/preferences.h"
 #include "settings/settings.h"
 #include "theme/brand.h"
 #include "theme/system_scheme.h"
-#include "ui/main_window.h"
-#include "ui/new_window.h"
+#include "ui/window/main_window.h"
+#include "ui/window/new_window.h"
 #include "updatecheck/check.h"
 #include "updatecheck/version.h"
 
@@ -21,14 +21,14 @@ namespace {
 // every failure stays silent.
 std::optional<ui::UpdateOffer> latestRelease(const std::string& baseURL) {
     const auto result = updatecheck::Check(Context(), baseURL);
-    if (!result || result->DownloadURL.empty() || !updatecheck::IsNewer(result->LatestVersion, kAppVersion)) {
+    if (!result || result->DownloadURL.empty() || !updatecheck::IsNewer(result->LatestVersion, product::kAppVersion)) {
         return std::nullopt;
     }
     return ui::UpdateOffer{result->LatestVersion, result->DownloadURL};
 }
 
 std::expected<std::shared_ptr<settings::Preferences>, Error> openPreferences() {
-    const auto file = settings::Preferences::DefaultFile(kAppID);
+    const auto file = settings::Preferences::DefaultFile(product::kAppID);
     if (!file) return std::unexpected(file.error());
     return settings::Preferences::Open(*file);
 }
@@ -36,22 +36,22 @@ std::expected<std::shared_ptr<settings::Preferences>, Error> openPreferences() {
 }  // namespace
 
 int runDesktop(int argc, char** argv) {
-    QApplication::setApplicationName(QLatin1String(kAppName));
-    QApplication::setApplicationVersion(QLatin1String(kAppVersion));
+    QApplication::setApplicationName(QLatin1String(product::kAppName));
+    QApplication::setApplicationVersion(QLatin1String(product::kAppVersion));
     QApplication::setOrganizationDomain(QStringLiteral("quorvalan.com"));
     QApplication application(argc, argv);
-    QGuiApplication::setDesktopFileName(QLatin1String(kAppID));
+    QGuiApplication::setDesktopFileName(QLatin1String(product::kAppID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     theme::watchSystemScheme(application);
     theme::applyVariant(application, theme::Variant::System);
 
     const auto prefs = openPreferences();
     if (!prefs) {
-        QMessageBox::critical(nullptr, QLatin1String(kAppName), QString::fromStdString(prefs.error().message()));
+        QMessageBox::critical(nullptr, QLatin1String(product::kAppName), QString::fromStdString(prefs.error().message()));
         return 1;
     }
     const auto window = ui::NewWindow(application, {.prefs = *prefs,
-                                                    .apiKeyEntry = settings::Store::SystemAPIKeyEntry(kAppID),
+                                                    .apiKeyEntry = settings::Store::SystemAPIKeyEntry(product::kAppID),
                                                     .latestRelease = latestRelease});
     window->show();
     return QApplication::exec();

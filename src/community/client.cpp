@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apiclient/client.h"
-#include "apiclient/service_addresses.h"
+#include "product/service_addresses.h"
 #include "base/json_text.h"
 #include "base/rfc3339.h"
 #include "platform/standard_streams.h"
@@ -51,7 +51,7 @@ std::expected<void, Error> Client::Submit(const Context& ctx, const std::vector<
 Client NewClient(std::string_view baseURL) {
     http::Options options;
     options.timeout = requestTimeout;
-    return Client{std::string(baseURL.empty() ? apiclient::kAPIBaseURL : baseURL), http::Client(options)};
+    return Client{std::string(baseURL.empty() ? product::kAPIBaseURL : baseURL), http::Client(options)};
 }
 
 void SubmitAndMark(const Context& ctx, const Client& client, Store& store, const std::vector<Report>& due,

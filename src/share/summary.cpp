@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "apiclient/service_addresses.h"
+#include "product/service_addresses.h"
 
 namespace qv::share {
 namespace {
@@ -22,7 +22,7 @@ Counts countRows(const rows::RowList& rows) {
 }
 
 std::string shareLink(const Counts& counts) {
-    return fmt::format("{}/scan?found={}&randomized={}&unknown={}", apiclient::kWebsiteURL, counts.Found,
+    return fmt::format("{}/scan?found={}&randomized={}&unknown={}", product::kWebsiteURL, counts.Found,
                        counts.Randomized, counts.Unknown);
 }
 

@@ -3,7 +3,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
-#include "apiclient/service_addresses.h"
+#include "product/service_addresses.h"
 #include "http/client.h"
 
 namespace qv::updatecheck {
@@ -28,7 +28,7 @@ std::expected<Result, Error> Check(const Context& ctx, std::string_view baseURL)
     http::Options options;
     options.timeout = checkTimeout;
     const http::Client client(options);
-    const std::string base(baseURL.empty() ? apiclient::kAPIBaseURL : baseURL);
+    const std::string base(baseURL.empty() ? product::kAPIBaseURL : baseURL);
     auto response = client.send(bounded, http::Request{"GET", base + "/v1/app/version", {}, {}});
     if (!response) return std::unexpected(response.error());
     if (response->status != 200)

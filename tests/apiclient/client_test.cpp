@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "apiclient/service_addresses.h"
+#include "product/service_addresses.h"
 #include "loopback_server.h"
 
 namespace qv::apiclient {

@@ -1,0 +1,98 @@
+#include "ui/window/controller.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QStackedWidget>
+
+#include "product/service_addresses.h"
+#include "settings/settings.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/sidebar_nav_button.h"
+#include "ui/widgets/status_hover_target.h"
+#include "ui/window/work_area.h"
+
+namespace qv::ui {
+
+void Controller::hideAllPages() {
+    for (QWidget* page : {overviewPage, extractPage, historyPage, settingsPage}) {
+        if (page) page->hide();
+    }
+    for (SidebarNavButton* nav : {overviewNav, extractNav, historyNav, settingsNav}) {
+        if (nav) nav->setActive(false);
+    }
+}
+
+void Controller::showPage(QWidget* page, SidebarNavButton* nav) {
+    if (!page) return;
+    hideAllPages();
+    pageStack->setCurrentWidget(page);
+    page->show();
+    if (nav) nav->setActive(true);
+}
+
+void Controller::showOverviewPage() { showPage(overviewPage, overviewNav); }
+void Controller::showExtractPage() { showPage(extractPage, extractNav); }
+void Controller::showSettingsPage() { showPage(settingsPage, settingsNav); }
+
+void Controller::showHistoryPage() {
+    showPage(historyPage, historyNav);
+    if (historyPage && historyRefresh) historyRefresh();
+}
+
+void Controller::refreshSignInButton() { refreshSidebarStatus(); }
+
+void Controller::refreshSidebarStatus() {
+    if (!sidebarStatusHeading || !sidebarStatusDetail) return;
+    const bool signedIn = !store->APIKey().empty();
+    sidebarStatusHeading->setText(signedIn ? QStringLiteral("API key configured") : QStringLiteral("Not signed in"));
+    sidebarStatusDetail->setText(signedIn ? QStringLiteral("Vendor intelligence available")
+                                          : QStringLiteral("Connect a key for vendor lookups"));
+}
+
+void Controller::onCloseRequested() {
+    if (scanning) {
+        if (!confirm(QStringLiteral("Scan in progress"), QStringLiteral("A scan is still running. Quit anyway?"))) {
+            return;
+        }
+        if (scanCancel) {
+            userStopped = true;
+            scanCancel();
+        }
+    }
+    // A size that cannot be stored only costs the next start its size.
+    (void)store->SetWindowSize(static_cast<float>(window->width()), static_cast<float>(window->height()));
+    window->closeNow();
+}
+
+void Controller::onExtractText() {
+    if (!store->APIKey().empty()) {
+        showExtractPage();
+        return;
+    }
+    inform(QStringLiteral("Sign in required"),
+                             QStringLiteral("Extracting and looking up MAC addresses needs a %1 API key. "
+                                            "Sign in first, then try again.")
+                                 .arg(QLatin1String(product::kWebsiteName)));
+}
+
+void Controller::setStatus(const QString& text) {
+    if (statusText) statusText->setText(text);
+    if (statusHover) statusHover->setFullText(text);
+}
+
+void Controller::showToast(const QString& message) { ui::showToast(window, toast, message); }
+
+void Controller::fitToWorkArea() {
+    const QScreen* screen = window->screen();
+    if (!screen || screen->devicePixelRatio() <= 0) return;
+    const QSize available = screen->availableGeometry().size();
+    if (available.isEmpty()) return;
+    const QSize fitted = clampToWorkArea(window->size(), available, window->minimumSizeHint());
+    if (fitted != window->size()) window->resize(fitted);
+}
+
+void Controller::openWebsite(const QString& path) {
+    openURL(QUrl(QLatin1String(product::kWebsiteURL) + path));
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,23 @@
+#include "ui/window/main_window.h"
+
+#include <QCloseEvent>
+
+namespace qv::ui {
+
+MainWindow::MainWindow() : controller_(std::make_unique<Controller>()) { controller_->window = this; }
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::closeNow() {
+    closing_ = true;
+    close();
+}
+
+// The handler ends in closeNow() when the window may go; a close() nested in
+// this event does nothing, so the answer is given here.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!closing_) controller_->onCloseRequested();
+    event->setAccepted(closing_);
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,105 @@
+#include "ui/window/new_window.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "product/metadata.h"
+#include "community/client.h"
+#include "community/send_log.h"
+#include "history/history.h"
+#include "settings/settings.h"
+#include "theme/brand.h"
+#include "ui/window/main_window.h"
+#include "ui/window/menu.h"
+#include "ui/window/placeholder_page.h"
+#include "ui/window/screenshot.h"
+#include "ui/window/sidebar.h"
+#include "ui/window/update_banner.h"
+
+namespace qv::ui {
+namespace {
+
+constexpr QSize kDefaultWindowSize(1120, 660);
+
+void build(Controller& c) {
+    QWidget* sidebar = buildSidebar(c);
+    c.overviewPage = newPlaceholderPage(c, QStringLiteral("Network"), true);
+    c.extractPage = newPlaceholderPage(c, QStringLiteral("Extract MACs"), false);
+    c.historyPage = newPlaceholderPage(c, QStringLiteral("Scan history"), false);
+    c.settingsPage = newPlaceholderPage(c, QStringLiteral("Settings"), false);
+    c.pageStack = new QStackedWidget;
+    for (QWidget* page : {c.overviewPage, c.extractPage, c.historyPage, c.settingsPage}) {
+        page->hide();
+        c.pageStack->addWidget(page);
+    }
+    c.showOverviewPage();
+    c.updateBanner = buildUpdateBanner(c);
+    c.updateBanner->hide();
+
+    c.root = new QWidget;
+    auto* column = new QVBoxLayout(c.root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(c.updateBanner);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(sidebar);
+    row->addWidget(c.pageStack, 1);
+    column->addLayout(row, 1);
+}
+
+QSize initialSize(const settings::Store& store) {
+    const settings::StoredSize stored = store.WindowSize();
+    if (!stored.Ok) return kDefaultWindowSize;
+    return {qRound(stored.Width), qRound(stored.Height)};
+}
+
+}  // namespace
+
+std::unique_ptr<MainWindow> NewWindow(QApplication& app, WindowDeps deps) {
+    auto window = std::make_unique<MainWindow>();
+    window->setWindowTitle(QLatin1String(product::kAppName));
+    if (!app.windowIcon().isNull()) window->setWindowIcon(app.windowIcon());
+
+    Controller& c = window->controller();
+    c.app = &app;
+    c.store = std::make_shared<settings::Store>(deps.prefs, deps.apiKeyEntry);
+    c.history = std::make_shared<history::Store>(deps.prefs);
+    c.communityStore = std::make_shared<community::Store>(deps.prefs);
+    c.communityClient = std::make_shared<community::Client>(community::NewClient(c.store->BaseURL()));
+    c.logo = app.windowIcon();
+    c.latestRelease = std::move(deps.latestRelease);
+    MainWindow* w = window.get();
+    c.confirm = [w](const QString& title, const QString& question) {
+        return QMessageBox::question(w, title, question) == QMessageBox::Yes;
+    };
+    c.inform = [w](const QString& title, const QString& text) { QMessageBox::information(w, title, text); };
+    c.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+
+    theme::applyVariant(app, theme::parseVariant(c.store->Theme()));
+    build(c);
+    window->setCentralWidget(c.root);
+    buildMenu(c);
+
+    window->resize(initialSize(*c.store).expandedTo(window->minimumSizeHint()));
+    QTimer::singleShot(0, w, [w] {
+        w->controller().fitToWorkArea();
+        if (const QScreen* screen = w->screen()) {
+            QRect frame = w->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            w->move(frame.topLeft());
+        }
+    });
+    c.refreshSignInButton();
+    checkForUpdate(c);
+    enableScreenshotHotkey(c);
+    return window;
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "settings/settings.h"
+#include "theme/brand.h"
+#include "ui/widgets/sidebar_nav_button.h"
+#include "ui/window/work_area.h"
+#include "ui/window/window_fixture.h"
+
+namespace qv::ui {
+namespace {
+
+using testing::WindowTest;
+
+TEST(ClampToWorkArea, ShrinksOnlyWhatDoesNotFitAndNeverBelowTheMinimum) {
+    struct Case {
+        QSize current, available, minimum, expected;
+    };
+    const Case cases[] = {
+        {{1120, 660}, {1366, 728}, {700, 500}, {1120, 660}},
+        {{1120, 660}, {1024, 600}, {700, 500}, {1024, 600}},
+        {{1120, 660}, {1024, 600}, {1050, 620}, {1050, 620}},
+        {{1800, 1200}, {1920, 1040}, {700, 500}, {1800, 1040}},
+        {{800, 1200}, {1920, 1040}, {900, 500}, {900, 1040}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(clampToWorkArea(k.current, k.available, k.minimum), k.expected)
+            << k.current.width() << "x" << k.current.height() << " in " << k.available.width() << "x"
+            << k.available.height();
+    }
+}
+
+TEST_F(WindowTest, OpensWithTitleDefaultSizeAndTheOverviewPage) {
+    MainWindow& w = open();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quorvalan Scanner"));
+    EXPECT_EQ(w.size(), QSize(1120, 660));
+    EXPECT_FALSE(w.isVisible()) << "the caller shows it";
+    EXPECT_EQ(c().pageStack->currentWidget(), c().overviewPage);
+    EXPECT_TRUE(c().overviewNav->isActive());
+    EXPECT_FALSE(c().updateBanner->isVisibleTo(&w));
+    EXPECT_EQ(c().sidebarStatusHeading->text(), QStringLiteral("Not signed in"));
+    EXPECT_EQ(c().sidebarStatusDetail->text(), QStringLiteral("Connect a key for vendor lookups"));
+}
+
+TEST_F(WindowTest, RestoresTheStoredSizeButNotBelowTheContentsMinimum) {
+    settings::Store(prefs(), keys_).SetWindowSize(1300, 810).value();
+    EXPECT_EQ(open().size(), QSize(1300, 810));
+
+    window_.reset();
+    settings::Store(prefs(), keys_).SetWindowSize(200, 100).value();
+    MainWindow& small = open();
+    EXPECT_EQ(small.size(), small.minimumSizeHint().expandedTo(QSize(200, 100)));
+    EXPECT_GT(small.minimumSizeHint().width(), 200);
+}
+
+TEST_F(WindowTest, FitsTheScreenOnceTheEventLoopRuns) {
+    settings::Store(prefs(), keys_).SetWindowSize(3000, 2000).value();
+    MainWindow& w = open();
+    EXPECT_EQ(w.size(), QSize(3000, 2000));
+    w.show();
+    QCoreApplication::processEvents();
+    const QSize available = w.screen()->availableGeometry().size();
+    EXPECT_EQ(w.size(), clampToWorkArea({3000, 2000}, available, w.minimumSizeHint()));
+}
+
+TEST_F(WindowTest, AppliesTheStoredTheme) {
+    settings::Store(prefs(), keys_).SetTheme("dark").value();
+    open();
+    EXPECT_EQ(theme::currentVariant(), theme::Variant::Dark);
+    window_.reset();
+    settings::Store(prefs(), keys_).SetTheme("sepia").value();
+    open();
+    EXPECT_EQ(theme::currentVariant(), theme::Variant::System);
+    theme::applyVariant(*qApp, theme::Variant::Light);
+}
+
+TEST_F(WindowTest, SidebarSwitchesPagesAndMarksTheActiveEntry) {
+    open();
+    int refreshes = 0;
+    c().historyRefresh = [&] { ++refreshes; };
+    const auto onlyActive = [&](SidebarNavButton* active) {
+        for (SidebarNavButton* nav : {c().overviewNav, c().historyNav, c().extractNav, c().settingsNav}) {
+            EXPECT_EQ(nav->isActive(), nav == active) << nav->text().toStdString();
+        }
+    };
+    c().historyNav->click();
+    EXPECT_EQ(c().pageStack->currentWidget(), c().historyPage);
+    onlyActive(c().historyNav);
+    c().historyNav->click();
+    EXPECT_EQ(refreshes, 2) << "each showing reloads the history";
+
+    c().settingsNav->click();
+    EXPECT_EQ(c().pageStack->currentWidget(), c().settingsPage);
+    onlyActive(c().settingsNav);
+
+    c().extractNav->click();
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Sign in required")});
+    EXPECT_EQ(c().pageStack->currentWidget(), c().settingsPage) << "no key: the page stays";
+
+    c().store->SetAPIKey("qv_live_key").value();
+    c().extractNav->click();
+    EXPECT_EQ(c().pageStack->currentWidget(), c().extractPage);
+    onlyActive(c().extractNav);
+
+    c().overviewNav->click();
+    EXPECT_EQ(c().pageStack->currentWidget(), c().overviewPage);
+    onlyActive(c().overviewNav);
+    for (QWidget* page : {c().extractPage, c().historyPage, c().settingsPage}) EXPECT_TRUE(page->isHidden());
+}
+
+TEST_F(WindowTest, SidebarStatusFollowsTheStoredKey) {
+    open();
+    c().store->SetAPIKey("qv_live_key").value();
+    c().refreshSignInButton();
+    EXPECT_EQ(c().sidebarStatusHeading->text(), QStringLiteral("API key configured"));
+    EXPECT_EQ(c().sidebarStatusDetail->text(), QStringLiteral("Vendor intelligence available"));
+}
+
+QAction* findAction(QMenuBar* bar, const QString& menu, const QString& text) {
+    for (QAction* top : bar->actions()) {
+        if (top->text() != menu) continue;
+        for (QAction* item : top->menu()->actions()) {
+            if (item->text() == text) return item;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(WindowTest, MenuHoldsEveryItemInOrderWithItsShortcut) {
+    MainWindow& w = open();
+    const QList<QAction*> tops = w.menuBar()->actions();
+    ASSERT_EQ(tops.size(), 2);
+    const auto items = [](QAction* top) {
+        QStringList out;
+        for (QAction* a : top->menu()->actions()) {
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text() + QStringLiteral("|") + a->shortcut().toString());
+        }
+        return out;
+    };
+    EXPECT_EQ(tops[0]->text(), QStringLiteral("File"));
+    EXPECT_EQ(items(tops[0]), (QStringList{
+                                  "About|", "Settings…|Ctrl+,", "-", "Scan Network|Ctrl+R", "Sign In…|", "-",
+                                  "Scan History…|Ctrl+Y", "Extract MACs from Text…|Ctrl+Shift+M",
+                                  "Share Scan Results…|Ctrl+Shift+S", "Export as CSV…|Ctrl+E",
+                                  "Export as JSON…|Ctrl+Shift+E", "Export as nftables set…|",
+                                  "Export as Zeek annotation…|", "-", "Close Window|Ctrl+W"}));
+    EXPECT_EQ(tops[1]->text(), QStringLiteral("Help"));
+    EXPECT_EQ(items(tops[1]),
+              (QStringList{"Documentation|", "Get an API key…|", "-", "Licenses|"}));
+}
+
+TEST_F(WindowTest, MenuItemsReachTheirOperations) {
+    MainWindow& w = open();
+    QStringList calls;
+    c().onScan = [&] { calls << "scan"; };
+    c().onSignIn = [&] { calls << "sign in"; };
+    c().onShareScan = [&] { calls << "share"; };
+    c().exportDevices = [&](int format) { calls << QStringLiteral("export %1").arg(format); };
+    int refreshes = 0;
+    c().historyRefresh = [&] { ++refreshes; };
+    const auto trigger = [&](const char* menu, const char* text) {
+        QAction* item = findAction(w.menuBar(), QString::fromUtf8(menu), QString::fromUtf8(text));
+        ASSERT_NE(item, nullptr) << text;
+        item->trigger();
+    };
+    trigger("File", "Scan Network");
+    trigger("File", "Sign In…");
+    trigger("File", "Share Scan Results…");
+    trigger("File", "Export as CSV…");
+    trigger("File", "Export as JSON…");
+    trigger("File", "Export as nftables set…");
+    trigger("File", "Export as Zeek annotation…");
+    EXPECT_EQ(calls, (QStringList{"scan", "sign in", "share", "export 0", "export 1", "export 2", "export 3"}));
+
+    trigger("File", "Settings…");
+    EXPECT_EQ(c().pageStack->currentWidget(), c().settingsPage);
+    trigger("File", "Scan History…");
+    EXPECT_EQ(c().pageStack->currentWidget(), c().historyPage);
+    EXPECT_EQ(refreshes, 1);
+    trigger("File", "Extract MACs from Text…");
+    EXPECT_EQ(notices.size(), 1);
+
+    trigger("Help", "Documentation");
+    trigger("Help", "Get an API key…");
+    EXPECT_EQ(opened, (QStringList{"https://quorvalan.com/docs", "https://quorvalan.com/signup"}));
+
+    // The two dialogs are modal: close each as soon as it is up.
+    for (const char* item : {"About", "Licenses"}) {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr) << item;
+            title = dialog->windowTitle();
+            dialog->close();
+        });
+        trigger(std::string_view(item) == "About" ? "File" : "Help", item);
+        EXPECT_EQ(title, std::string_view(item) == "About" ? QStringLiteral("About")
+                                                           : QStringLiteral("Third-party licenses"));
+    }
+
+    w.show();
+    trigger("File", "Close Window");
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(WindowTest, ShortcutsTriggerTheirItems) {
+    MainWindow& w = open();
+    QStringList calls;
+    c().onScan = [&] { calls << "scan"; };
+    c().exportDevices = [&](int format) { calls << QStringLiteral("export %1").arg(format); };
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&w, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(calls, (QStringList{"scan", "export 1"}));
+    EXPECT_EQ(c().pageStack->currentWidget(), c().settingsPage);
+    QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(WindowTest, ClosingStoresTheSizeWithoutAskingWhenIdle) {
+    MainWindow& w = open();
+    w.show();
+    w.resize(1200, 700);
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(questions.isEmpty());
+    const settings::StoredSize stored = settings::Store(prefs(), keys_).WindowSize();
+    EXPECT_EQ(QSize(qRound(stored.Width), qRound(stored.Height)), QSize(1200, 700));
+}
+
+TEST_F(WindowTest, ClosingDuringAScanAsksFirst) {
+    MainWindow& w = open();
+    w.show();
+    c().scanning = true;
+    int cancels = 0;
+    c().scanCancel = [&] { ++cancels; };
+
+    answer = false;
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Scan in progress | A scan is still running. Quit anyway?")});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(cancels, 0);
+    EXPECT_FALSE(c().userStopped);
+    EXPECT_FALSE(settings::Store(prefs(), keys_).WindowSize().Ok) << "declining stores nothing";
+
+    answer = true;
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(c().userStopped);
+    EXPECT_TRUE(settings::Store(prefs(), keys_).WindowSize().Ok);
+}
+
+}  // namespace
+}  // namespace qv::ui
