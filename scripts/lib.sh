@@ -25,6 +25,13 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# The Release build that scripts/run starts and scripts/package installs from:
+# one build directory for both, hardened as Debian builds its packages.
+release_dir=$repo_root/build/release
+release_args=(-DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
+    "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection"
+    "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now")
+
 # configure_only BUILD_DIR BUILD_TYPE [extra cmake args...]
 configure_only() {
     local dir=$1 type=$2 launcher=()
