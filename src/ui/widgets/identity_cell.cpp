@@ -12,7 +12,7 @@ namespace qv::ui {
 
 IdentityCell::IdentityCell(QWidget* parent) : QWidget(parent) {
     tile_ = new GlyphTile(deviceKindIcon(deviceKindComputer), this);
-    name_ = new ThemedText({}, "foreground", theme::size("text") - 1, this);
+    name_ = new ThemedText({}, "foreground", theme::size("text"), this);
     name_->setTextStyle({.bold = true});
     name_->setElided(true);
     subtitle_ = new ThemedText({}, "disabled", theme::size("helperText"), this);
