@@ -33,6 +33,8 @@ void StatusHoverTarget::enterEvent(QEnterEvent* event) {
     tooltip_->setTextFormat(Qt::PlainText);
     tooltip_->setWordWrap(true);
     tooltip_->setFixedWidth(kMaxWidth);
+    // The style sheet's padding and border count only once it is polished.
+    tooltip_->ensurePolished();
     tooltip_->setFixedHeight(tooltip_->heightForWidth(kMaxWidth));
     place(event->globalPosition());
     tooltip_->show();
