@@ -3,6 +3,8 @@
 #include <QEnterEvent>
 #include <QLabel>
 
+#include "ui/widgets/accessibility.h"
+
 namespace qv::ui {
 namespace {
 
@@ -12,6 +14,7 @@ constexpr QPoint kOffset(-300, 20);
 }  // namespace
 
 StatusHoverTarget::StatusHoverTarget(QWidget* window, QWidget* parent) : QWidget(parent), window_(window) {
+    installAccessibility();
     setMouseTracking(true);
 }
 
