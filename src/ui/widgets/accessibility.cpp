@@ -204,7 +204,9 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     if (auto* t = dynamic_cast<ThemedText*>(w)) {
         return new Text<ThemedText>(t, QAccessible::StaticText, themedTextName, nullptr);
     }
-    if (auto* p = dynamic_cast<BadgePill*>(w)) return new Text<BadgePill>(p, QAccessible::StaticText, badgeName, nullptr);
+    if (auto* p = dynamic_cast<BadgePill*>(w)) {
+        return new Text<BadgePill>(p, QAccessible::StaticText, badgeName, nullptr);
+    }
     if (auto* c = dynamic_cast<IdentityCell*>(w)) {
         return new Text<IdentityCell>(c, QAccessible::StaticText, identityName, identitySubtitle);
     }

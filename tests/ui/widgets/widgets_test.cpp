@@ -251,7 +251,8 @@ TEST(StatusHoverTarget, ShowsTheFullTextOnlyWhenThereIsOne) {
 
     // A text of several lines keeps all of them once the style sheet's
     // padding and border apply.
-    target->setFullText(QStringLiteral("Found 14 devices on 192.168.1.0/24 in 12s; 3 did not answer the lookup. ").repeated(4));
+    target->setFullText(
+        QStringLiteral("Found 14 devices on 192.168.1.0/24 in 12s; 3 did not answer the lookup. ").repeated(4));
     enter();
     ASSERT_NE(target->tooltip(), nullptr);
     const QLabel* tip = target->tooltip();
