@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QPushButton>
 #include <QtMath>
 
 #include "ui/widgets/badge_pill.h"
@@ -146,6 +147,26 @@ private:
     bool checked() const override { return card()->isSelected(); }
 };
 
+// A segment of a segmented control: one choice of several.
+class Segment final : public Pressable {
+public:
+    Segment(QAbstractButton* button, const SegmentedControl* control)
+        : Pressable(button, QAccessible::RadioButton), control_(control) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? nameOr(widget(), static_cast<QAbstractButton*>(widget())->text())
+                                      : Pressable::text(t);
+    }
+
+private:
+    bool checked() const override {
+        const int selected = control_->selected();
+        return selected >= 0 && selected < control_->count() && control_->button(selected) == widget();
+    }
+
+    const SegmentedControl* control_;
+};
+
 // Reads 0 to 100 while the bar fills; while the band moves it is busy and,
 // like a stock busy indicator, has the range 0 to 0.
 class Progress final : public Single, public QAccessibleValueInterface {
@@ -220,6 +241,9 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
         return new Group(w);
     }
     if (dynamic_cast<StatusHoverTarget*>(w)) return new Invisible(w, QAccessible::Client);
+    if (auto* control = dynamic_cast<SegmentedControl*>(w->parentWidget()); control && qobject_cast<QPushButton*>(w)) {
+        return new Segment(static_cast<QAbstractButton*>(w), control);
+    }
     return nullptr;
 }
 

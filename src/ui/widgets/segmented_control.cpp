@@ -26,10 +26,6 @@ SegmentedControl::SegmentedControl(const QStringList& labels, int selected, std:
     for (int i = 0; i < labels.size(); ++i) {
         auto* button = new QPushButton(labels[i], this);
         button->setCursor(Qt::ArrowCursor);
-        // Checked marks the selected segment for assistive technology; the
-        // look comes from the importance alone.
-        button->setCheckable(true);
-        button->setAutoExclusive(true);
         connect(button, &QPushButton::clicked, this, [this, i] { tapped(i); });
         row->addWidget(button);
         buttons_.push_back(button);
@@ -57,11 +53,16 @@ void SegmentedControl::applyImportance() {
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         QPushButton* button = buttons_[i];
         const bool selected = static_cast<int>(i) == selected_;
-        if (selected) button->setChecked(true);
+        const bool was = button->property("importance").toString() == QLatin1String("medium");
         button->setProperty("importance", selected ? "medium" : "low");
         // Dynamic properties take effect in a style sheet only on a re-polish.
         button->style()->unpolish(button);
         button->style()->polish(button);
+        if (selected != was) {
+            QAccessible::State changed;
+            changed.checked = true;
+            notifyAccessibleState(button, changed);
+        }
     }
 }
 

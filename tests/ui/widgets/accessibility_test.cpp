@@ -99,6 +99,10 @@ TEST(Accessibility, EveryCustomWidgetHasARoleAndItsPaintedText) {
     EXPECT_EQ(a11y(segments)->child(0)->role(), QAccessible::RadioButton) << "one choice of several";
     EXPECT_TRUE(a11y(segments->button(2))->state().checked) << "the selected segment";
     EXPECT_FALSE(a11y(segments->button(0))->state().checked);
+    a11y(segments->button(0))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(segments->selected(), 0);
+    EXPECT_TRUE(a11y(segments->button(0))->state().checked);
+    EXPECT_FALSE(a11y(segments->button(2))->state().checked);
     EXPECT_EQ(a11y(card)->child(0)->object(), tableContent) << "the table, not the card's surface";
     EXPECT_TRUE(a11y(hover)->state().invisible) << "it only repeats the status line under it";
 
