@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -73,6 +74,20 @@ QPalette basePalette(bool dark) {
     const Entry* button = find("button");
     const Entry* window = find("background");
     return dark ? QPalette(button->dark, window->dark) : QPalette(button->light, window->light);
+}
+
+// Puts the application on Fusion once. The style is remembered rather than
+// read back: with a style sheet set, app.style() is the sheet's proxy, whose
+// own name is not that of the style under it.
+void useFusion(QApplication& app) {
+    static QPointer<QStyle> fusion;
+    if (fusion) return;
+    if (app.style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+        fusion = app.style();
+        return;
+    }
+    fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    app.setStyle(fusion);
 }
 
 QColor fallback(std::string_view name, bool dark) {
@@ -192,11 +207,9 @@ void applyVariant(QApplication& app, Variant variant) {
 
 void reapply(QApplication& app) {
     loadFonts();
-    if (app.style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
-        app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    }
+    useFusion(app);
     const bool dark = isDark();
-    app.setFont(font(FontResource::PublicSansRegular, size("text") - 1));
+    app.setFont(font(FontResource::PublicSansRegular, size("text")));
     app.setPalette(palette(dark));
     app.setStyleSheet(styleSheet(dark));
 }

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QDBusVariant>
+#include <QFont>
 #include <QPalette>
+#include <QPointer>
+#include <QStyle>
 
 #include "theme/scheme_listener.h"
 #include "theme/system_scheme.h"
@@ -91,6 +94,20 @@ TEST(BrandColour, FallsBackToQtsPaletteOfTheSameVariant) {
     EXPECT_EQ(lightMid, color("Mid", false));
     EXPECT_NE(lightMid, color("mid", true));
     EXPECT_FALSE(color("noSuchColour").isValid());
+}
+
+TEST(BrandApply, SwitchesVariantsOnTheSameFusionStyle) {
+    VariantGuard guard;
+    applyVariant(*qApp, Variant::Light);
+    const QPointer<QStyle> style = qApp->style();
+    ASSERT_FALSE(qApp->styleSheet().isEmpty());
+    applyVariant(*qApp, Variant::Dark);
+    applyVariant(*qApp, Variant::Light);
+    ASSERT_TRUE(style) << "the style in use is not replaced";
+    EXPECT_EQ(qApp->style(), style);
+    const QStyle* base = style->findChild<QStyle*>();
+    EXPECT_EQ((base ? base : style.data())->name().toLower(), QStringLiteral("fusion"));
+    EXPECT_EQ(qApp->font().pixelSize(), 14) << "body text at the toolkit's default size";
 }
 
 TEST(BrandSize, AnswersBrandNamesThenStockDefaults) {

@@ -11,7 +11,7 @@
 namespace qv::ui {
 namespace {
 
-QFont nameFont() { return theme::font(theme::FontResource::PublicSansSemiBold, theme::size("text") - 1); }
+QFont nameFont() { return theme::font(theme::FontResource::PublicSansSemiBold, theme::size("text")); }
 QFont subtitleFont() { return theme::font(theme::FontResource::PublicSansRegular, theme::size("helperText")); }
 
 }  // namespace

@@ -7,6 +7,8 @@ namespace qv::ui {
 // Item data roles that results-table models answer for the delegates.
 enum TableRole {
     // The subtitle under an identity cell's name (the name is DisplayRole).
+    // Models answer it as Qt::AccessibleDescriptionRole too, so that a screen
+    // reader hears what the delegate paints.
     SubtitleRole = Qt::UserRole + 1,
     // The device kind of an identity cell, an int.
     DeviceKindRole,

@@ -1,5 +1,6 @@
 #include "ui/widgets/badge_pill.h"
 
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/badge_tone.h"
 #include "ui/widgets/inset_layout.h"
 #include "ui/widgets/themed_surface.h"
@@ -8,6 +9,7 @@
 namespace qv::ui {
 
 BadgePill::BadgePill(const QString& text, int tone, QWidget* parent) : QWidget(parent) {
+    installAccessibility();
     const BadgeColors colors = badgeColors(tone);
     surface_ = new ThemedSurface(std::string(colors.surface), this);
     surface_->setCornerRadius(kRadius);

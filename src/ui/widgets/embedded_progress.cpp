@@ -7,12 +7,19 @@
 #include <algorithm>
 
 #include "theme/brand.h"
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/themed_surface.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr int kPeriodMs = 1200;
+
+QAccessible::State busyState() {
+    QAccessible::State s;
+    s.busy = true;
+    return s;
+}
 
 }  // namespace
 
@@ -26,13 +33,16 @@ FillGeometry fillGeometry(qreal width, qreal value, bool indeterminate, qreal of
 }
 
 EmbeddedProgress::EmbeddedProgress(QWidget* parent) : QWidget(parent) {
+    installAccessibility();
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void EmbeddedProgress::setValue(double value) {
     stopIndeterminate();
+    const int before = qRound(value_ * 100);
     value_ = std::clamp(value, 0.0, 1.0);
     update();
+    if (qRound(value_ * 100) != before) notifyAccessibleValue(this, qRound(value_ * 100));
 }
 
 void EmbeddedProgress::startIndeterminate() {
@@ -49,6 +59,7 @@ void EmbeddedProgress::startIndeterminate() {
         update();
     });
     anim_->start();
+    notifyAccessibleState(this, busyState());
 }
 
 void EmbeddedProgress::stopIndeterminate() {
@@ -58,6 +69,7 @@ void EmbeddedProgress::stopIndeterminate() {
     anim_ = nullptr;
     indeterminate_ = false;
     offset_ = 0;
+    notifyAccessibleState(this, busyState());
 }
 
 void EmbeddedProgress::hideBar() {

@@ -4,6 +4,7 @@
 
 #include "theme/brand.h"
 #include "theme/icons.h"
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/themed_surface.h"
 
 namespace qv::ui {
@@ -15,6 +16,7 @@ constexpr qreal kRadius = 6;
 }  // namespace
 
 GlyphTile::GlyphTile(QString glyph, QWidget* parent) : QWidget(parent), glyph_(std::move(glyph)) {
+    installAccessibility();
     setFixedSize(kSize, kSize);
 }
 

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "theme/brand.h"
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/device_kind_icon.h"
 #include "ui/widgets/glyph_tile.h"
 #include "ui/widgets/themed_text.h"
@@ -11,8 +12,9 @@
 namespace qv::ui {
 
 IdentityCell::IdentityCell(QWidget* parent) : QWidget(parent) {
+    installAccessibility();
     tile_ = new GlyphTile(deviceKindIcon(deviceKindComputer), this);
-    name_ = new ThemedText({}, "foreground", theme::size("text") - 1, this);
+    name_ = new ThemedText({}, "foreground", theme::size("text"), this);
     name_->setTextStyle({.bold = true});
     name_->setElided(true);
     subtitle_ = new ThemedText({}, "disabled", theme::size("helperText"), this);
@@ -34,6 +36,8 @@ void IdentityCell::setIdentity(const QString& name, const QString& subtitle, int
     name_->setText(name);
     subtitle_->setText(subtitle);
     tile_->setGlyph(deviceKindIcon(deviceKind));
+    notifyAccessible(this, QAccessible::NameChanged);
+    notifyAccessible(this, QAccessible::DescriptionChanged);
 }
 
 }  // namespace qv::ui

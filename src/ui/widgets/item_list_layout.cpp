@@ -6,6 +6,11 @@ ItemListLayout::~ItemListLayout() {
     while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
+void ItemListLayout::addLayout(QLayout* layout) {
+    addChildLayout(layout);
+    addItem(layout);
+}
+
 QLayoutItem* ItemListLayout::takeAt(int index) {
     if (index < 0 || index >= items_.size()) return nullptr;
     return items_.takeAt(index);

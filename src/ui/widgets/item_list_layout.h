@@ -13,6 +13,8 @@ public:
     ~ItemListLayout() override;
 
     void addItem(QLayoutItem* item) override { items_.append(item); }
+    // Adds a nested layout, whose widgets stay children of this layout's widget.
+    void addLayout(QLayout* layout);
     int count() const override { return static_cast<int>(items_.size()); }
     QLayoutItem* itemAt(int index) const override { return items_.value(index); }
     QLayoutItem* takeAt(int index) override;

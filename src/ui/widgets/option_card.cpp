@@ -6,6 +6,7 @@
 
 #include "theme/brand.h"
 #include "theme/icons.h"
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
 
@@ -17,8 +18,8 @@ constexpr int kDotSize = 20;
 }  // namespace
 
 OptionCard::OptionCard(const OptionCardData& data, bool selected, QWidget* parent)
-    : QAbstractButton(parent), selected_(selected) {
-    setCursor(Qt::ArrowCursor);
+    : FocusableButton(parent), selected_(selected) {
+    installAccessibility();
     label_ = new ThemedText(data.label, "foreground", 14, this);
     label_->setFontSource(theme::FontResource::PublicSansSemiBold);
     description_ = new ThemedText(data.description, "placeholder", 12, this);
@@ -37,7 +38,14 @@ void OptionCard::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    notifyAccessibleState(this, changed);
 }
+
+const QString& OptionCard::label() const { return label_->text(); }
+
+const QString& OptionCard::description() const { return description_->text(); }
 
 QSize OptionCard::sizeHint() const { return layout()->minimumSize(); }
 
@@ -51,6 +59,7 @@ void OptionCard::paintEvent(QPaintEvent*) {
     painter.drawPixmap(dot, theme::iconPixmap(selected_ ? QStringLiteral("radioButtonChecked")
                                                         : QStringLiteral("radioButton"),
                                               theme::color(ink), dot.size(), devicePixelRatioF()));
+    paintFocusRing(painter, theme::size("inputRadius"));
 }
 
 }  // namespace qv::ui

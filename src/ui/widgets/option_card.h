@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/widgets/focusable_button.h"
 
 namespace qv::ui {
 
@@ -13,12 +13,14 @@ struct OptionCardData {
 
 // One selectable card: a radio dot beside a bold label over a description;
 // the selected card sits on "selection" with a "primary" outline.
-class OptionCard final : public QAbstractButton {
+class OptionCard final : public FocusableButton {
 public:
     OptionCard(const OptionCardData& data, bool selected, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
+    const QString& label() const;
+    const QString& description() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

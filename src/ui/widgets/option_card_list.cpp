@@ -3,12 +3,14 @@
 #include <QVBoxLayout>
 
 #include "theme/brand.h"
+#include "ui/widgets/accessibility.h"
 
 namespace qv::ui {
 
 OptionCardList::OptionCardList(const std::vector<OptionCardData>& options, int selected,
                                std::function<void(int)> onChange, QWidget* parent)
     : QWidget(parent), selected_(selected), onChange_(std::move(onChange)) {
+    installAccessibility();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(static_cast<int>(theme::size("padding")));

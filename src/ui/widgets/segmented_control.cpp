@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "theme/brand.h"
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/inset_layout.h"
 #include "ui/widgets/themed_surface.h"
 
@@ -13,23 +14,25 @@ namespace qv::ui {
 SegmentedControl::SegmentedControl(const QStringList& labels, int selected, std::function<void(int)> onChange,
                                    QWidget* parent)
     : QWidget(parent), selected_(selected), onChange_(std::move(onChange)) {
+    installAccessibility();
     auto* track = new ThemedSurface("menuBackground", this);
     track->setStroke("inputBorder", 1);
     track->setCornerRadius(theme::size("inputRadius") + 1);
-    auto* row = new QWidget(this);
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(static_cast<int>(theme::size("padding")));
+    // The buttons are the control's own children, so that assistive
+    // technology finds them right under it.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(theme::size("padding")));
     for (int i = 0; i < labels.size(); ++i) {
-        auto* button = new QPushButton(labels[i], row);
+        auto* button = new QPushButton(labels[i], this);
         button->setCursor(Qt::ArrowCursor);
         connect(button, &QPushButton::clicked, this, [this, i] { tapped(i); });
-        rowLayout->addWidget(button);
+        row->addWidget(button);
         buttons_.push_back(button);
     }
     auto* layout = new InsetLayout(3, 3, this);
     layout->addWidget(track);
-    layout->addWidget(row);
+    layout->addLayout(row);
     applyImportance();
 }
 
@@ -49,10 +52,17 @@ void SegmentedControl::tapped(int index) {
 void SegmentedControl::applyImportance() {
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         QPushButton* button = buttons_[i];
-        button->setProperty("importance", static_cast<int>(i) == selected_ ? "medium" : "low");
+        const bool selected = static_cast<int>(i) == selected_;
+        const bool was = button->property("importance").toString() == QLatin1String("medium");
+        button->setProperty("importance", selected ? "medium" : "low");
         // Dynamic properties take effect in a style sheet only on a re-polish.
         button->style()->unpolish(button);
         button->style()->polish(button);
+        if (selected != was) {
+            QAccessible::State changed;
+            changed.checked = true;
+            notifyAccessibleState(button, changed);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "theme/brand.h"
 #include "theme/fonts.h"
 #include "theme/icons.h"
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/themed_surface.h"
 
 namespace qv::ui {
@@ -19,9 +20,9 @@ constexpr qreal kRadius = 8;
 
 SidebarNavButton::SidebarNavButton(const QString& label, QString iconName, std::function<void()> tapped,
                                    QWidget* parent)
-    : QAbstractButton(parent), iconName_(std::move(iconName)) {
+    : FocusableButton(parent), iconName_(std::move(iconName)) {
+    installAccessibility();
     setText(label);
-    setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (tapped) connect(this, &QAbstractButton::clicked, this, std::move(tapped));
@@ -31,6 +32,10 @@ void SidebarNavButton::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    notifyAccessibleState(this, changed);
 }
 
 QSize SidebarNavButton::sizeHint() const {
@@ -52,10 +57,7 @@ void SidebarNavButton::paintEvent(QPaintEvent*) {
     painter.setPen(theme::color(ink));
     const QRect textRect = rect().adjusted(iconRect.right() + padding + 2, 0, -padding, 0);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
-    // A focus ring only for keyboard users, not for the entry focused at start.
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        ThemedSurface::paint(painter, rect(), {}, "focus", 2, CornerRadii::all(kRadius));
-    }
+    paintFocusRing(painter, kRadius);
 }
 
 }  // namespace qv::ui

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QAbstractButton>
-
 #include <functional>
+
+#include "ui/widgets/focusable_button.h"
 
 namespace qv::ui {
 
 // One sidebar entry: an icon and a label; the active entry sits on a
-// "selection" surface and is drawn in "primary". No hover effect.
-class SidebarNavButton final : public QAbstractButton {
+// "selection" surface and is drawn in "primary". No hover effect. Tab
+// reaches it, a click does not take focus.
+class SidebarNavButton final : public FocusableButton {
 public:
     SidebarNavButton(const QString& label, QString iconName, std::function<void()> tapped,
                      QWidget* parent = nullptr);

@@ -3,6 +3,8 @@
 #include <QEnterEvent>
 #include <QLabel>
 
+#include "ui/widgets/accessibility.h"
+
 namespace qv::ui {
 namespace {
 
@@ -12,6 +14,7 @@ constexpr QPoint kOffset(-300, 20);
 }  // namespace
 
 StatusHoverTarget::StatusHoverTarget(QWidget* window, QWidget* parent) : QWidget(parent), window_(window) {
+    installAccessibility();
     setMouseTracking(true);
 }
 
@@ -33,6 +36,8 @@ void StatusHoverTarget::enterEvent(QEnterEvent* event) {
     tooltip_->setTextFormat(Qt::PlainText);
     tooltip_->setWordWrap(true);
     tooltip_->setFixedWidth(kMaxWidth);
+    // The style sheet's padding and border count only once it is polished.
+    tooltip_->ensurePolished();
     tooltip_->setFixedHeight(tooltip_->heightForWidth(kMaxWidth));
     place(event->globalPosition());
     tooltip_->show();

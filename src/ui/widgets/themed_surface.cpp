@@ -3,10 +3,13 @@
 #include <QPainter>
 
 #include "theme/brand.h"
+#include "ui/widgets/accessibility.h"
 
 namespace qv::ui {
 
-ThemedSurface::ThemedSurface(std::string fillName, QWidget* parent) : QWidget(parent), fillName_(std::move(fillName)) {}
+ThemedSurface::ThemedSurface(std::string fillName, QWidget* parent) : QWidget(parent), fillName_(std::move(fillName)) {
+    installAccessibility();
+}
 
 void ThemedSurface::setFill(std::string fillName) {
     fillName_ = std::move(fillName);

@@ -4,11 +4,13 @@
 #include <QPainter>
 
 #include "theme/brand.h"
+#include "ui/widgets/accessibility.h"
 
 namespace qv::ui {
 
 ThemedText::ThemedText(QString text, std::string colorName, qreal textSize, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), colorName_(std::move(colorName)), textSize_(textSize) {
+    installAccessibility();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -16,6 +18,7 @@ void ThemedText::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     changed();
+    notifyAccessible(this, QAccessible::NameChanged);
 }
 
 void ThemedText::setColorName(std::string colorName) {

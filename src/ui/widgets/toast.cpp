@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "theme/brand.h"
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/inset_layout.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
@@ -10,6 +11,7 @@
 namespace qv::ui {
 
 Toast::Toast(const QString& message, QWidget* window) : QWidget(window) {
+    installAccessibility();
     auto* card = new ThemedSurface("foreground", this);
     card->setCornerRadius(theme::size("inputRadius"));
     text_ = new ThemedText(message, "inputBackground", 12, this);
@@ -29,6 +31,8 @@ void showToast(QWidget* window, QPointer<Toast>& current, const QString& message
                        area.y() + area.height() - size.height() - Toast::kMargin, size.width(), size.height());
     toast->show();
     toast->raise();
+    // Screen readers speak an alert as it appears.
+    notifyAccessible(toast, QAccessible::Alert);
     current = toast;
     // A later toast has replaced this one by the time the timer fires, or
     // this one is still the current toast and goes now.

@@ -249,6 +249,15 @@ TEST(StatusHoverTarget, ShowsTheFullTextOnlyWhenThereIsOne) {
     EXPECT_EQ(target->tooltip()->width(), 340);
     EXPECT_EQ(target->tooltip()->pos(), QPoint(410 - 300, 210 + 20));
 
+    // A text of several lines keeps all of them once the style sheet's
+    // padding and border apply.
+    target->setFullText(
+        QStringLiteral("Found 14 devices on 192.168.1.0/24 in 12s; 3 did not answer the lookup. ").repeated(4));
+    enter();
+    ASSERT_NE(target->tooltip(), nullptr);
+    const QLabel* tip = target->tooltip();
+    EXPECT_EQ(tip->height(), tip->heightForWidth(340));
+
     target->setFullText({});
     EXPECT_EQ(target->tooltip(), nullptr);
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QAccessible>
+
+namespace qv::ui {
+
+// Gives the custom widgets, which paint their own texts, a role and those
+// texts on the accessibility bus, so that screen readers and AT-SPI tests can
+// read them. Every custom widget calls it when it is made; only the first call
+// registers anything.
+void installAccessibility();
+
+// These tell assistive technology what changed on `object`; they do nothing
+// while none listens.
+// A name or description changed (`event` is NameChanged or DescriptionChanged).
+void notifyAccessible(QObject* object, QAccessible::Event event);
+// The states set in `changed` flipped.
+void notifyAccessibleState(QObject* object, QAccessible::State changed);
+// The value (of a progress bar) is now `value`.
+void notifyAccessibleValue(QObject* object, const QVariant& value);
+
+}  // namespace qv::ui
