@@ -289,6 +289,7 @@ class Session:
 
     def close(self):
         """Stops every process this session started or adopted, newest first, by PID."""
+        signal.alarm(0)  # a caller's time limit must not cut the teardown short
         for proc in reversed(self.procs):
             if proc.poll() is None:
                 proc.send_signal(signal.SIGTERM)

@@ -16,6 +16,7 @@ import os
 import re
 import secrets
 import shutil
+import signal
 import sqlite3
 import sys
 import time
@@ -27,6 +28,8 @@ from desktop_session import Session, SessionError, wait_until  # noqa: E402
 TOOLS = ["Xvfb", "dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool", "xdotool", "import"]
 SCAN_TIMEOUT = 60
 ADVANCED_TIMEOUT = 75
+# Below CTest's timeout, so that the session is always taken down by this script.
+OVERALL_TIMEOUT = 150
 
 failures = []
 
@@ -327,11 +330,16 @@ def check_signals(session, prefs, scanned_macs):
     note(f"community signals: {len(stored)} stored, e.g. {sorted(stored)[:3]}")
 
 
+def give_up(signum, _frame):
+    raise SessionError("gave up after the overall time limit" if signum == signal.SIGALRM else f"signal {signum}")
+
+
 if __name__ == "__main__":
+    signal.signal(signal.SIGALRM, give_up)
+    signal.signal(signal.SIGTERM, give_up)
+    signal.alarm(OVERALL_TIMEOUT)
     try:
         main()
     except SessionError as e:
         print(f"FAIL: {e}")
-        for f in failures:
-            print("FAIL:", f)
         sys.exit(1)
