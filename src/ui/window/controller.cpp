@@ -9,6 +9,7 @@
 #include "ui/window/main_window.h"
 #include "ui/widgets/sidebar_nav_button.h"
 #include "ui/widgets/status_hover_target.h"
+#include "ui/scan/status_text.h"
 #include "ui/window/work_area.h"
 
 namespace qv::ui {
@@ -61,6 +62,7 @@ void Controller::onCloseRequested() {
     }
     // A size that cannot be stored only costs the next start its size.
     (void)store->SetWindowSize(static_cast<float>(window->width()), static_cast<float>(window->height()));
+    lifetime.cancel();
     window->closeNow();
 }
 
@@ -76,8 +78,9 @@ void Controller::onExtractText() {
 }
 
 void Controller::setStatus(const QString& text) {
-    if (statusText) statusText->setText(text);
-    if (statusHover) statusHover->setFullText(text);
+    const StatusSummary status = summarizeStatus(text.toStdString());
+    if (statusText) statusText->setText(QString::fromStdString(status.summary));
+    if (statusHover) statusHover->setFullText(QString::fromStdString(status.full));
 }
 
 void Controller::showToast(const QString& message) { ui::showToast(window, toast, message); }
