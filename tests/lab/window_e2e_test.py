@@ -127,7 +127,8 @@ def check_entry(entry, label, want, answers, truth):
 
 
 def check_table(titles, rows, want, label):
-    if titles != ["Device", "IP address", "MAC address", "Vendor", "Signals", ""]:
+    # The arrow column has no visible title; a screen reader may hear one.
+    if titles[:5] != ["Device", "IP address", "MAC address", "Vendor", "Signals"] or len(titles) != 6:
         fail(f"{label}: table columns {titles}")
         return
     shown = {r[1]: r[2] for r in rows}
