@@ -39,18 +39,17 @@ with Session(scratch, log=lambda *_: None) as session:
     wid = session.window_id()
     for n in range(rounds):
         session.xdotool("windowfocus", "--sync", wid)
+        shown = window_driver.text_of(status)
         start = time.monotonic()
         session.xdotool("key", "--clearmodifiers", "ctrl+r")
         seen = window.watch_status(status, lambda t: bool(SUMMARY.match(t)) or t.startswith("Scan failed"), 90,
-                                    since=start)
+                                    before=shown, since=start)
         total = time.monotonic() - start
         final = SUMMARY.match(seen[-1][1])
         live = next((t for t, s in seen if LIVE.match(s)), None)
         window_runs.append({"total": total, "first_live": live,
                             "count": int(final.group(1)) if final else -1,
                             "reported": final.group(3) if final else seen[-1][1]})
-        # The status keeps the summary: wait a little so the next round's texts are new.
-        time.sleep(0.5)
 
         t0 = time.monotonic()
         done = subprocess.run([scan_cli, "--json"], capture_output=True, text=True, timeout=120, user=NOBODY_UID,

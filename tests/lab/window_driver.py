@@ -36,13 +36,16 @@ def text_of(node):
 
 
 def walk(root, limit=MAX_NODES):
-    """Breadth-first over the tree below root, bounded in size."""
+    """Breadth-first over the tree below root, bounded in size. Tables are
+    yielded but not entered: their cells are read through the table."""
     queue, seen = [root], 0
     while queue and seen < limit:
         node = queue.pop(0)
         seen += 1
         yield node
         try:
+            if node.getRole() == pyatspi.ROLE_TABLE:
+                continue
             count = node.childCount
         except Exception:
             continue
@@ -124,6 +127,9 @@ class Window:
                 and name_of(node) == title
         return self.find(f"window {title!r}", match, timeout)
 
+    def text(self, node):
+        return text_of(node)
+
     def status_label(self, timeout=10):
         return self.find("the status line (description 'Scan status')",
                          lambda n: _fresh(n).description == "Scan status", timeout)
@@ -143,20 +149,19 @@ class Window:
             rows.append([text_of(t.getAccessibleAt(r, c)) for c in range(t.nColumns)])
         return titles, rows
 
-    def watch_status(self, label, done, timeout, since=None):
-        """Every distinct status text until done(text) holds, with seconds since `since` (default: now)."""
+    def watch_status(self, label, done, timeout, before=None, since=None):
+        """Every distinct status text until done(text) holds, with seconds since `since` (default: now).
+        before: the text shown before the scan was started; it does not count
+        as the end until another text has been seen."""
         start = time.monotonic() if since is None else since
         seen = []
-        # The line may still show the end of the previous scan: only an end
-        # that follows a text of this scan counts.
-        begun = False
+        begun = before is None
         while True:
             text = text_of(label)
             if not seen or seen[-1][1] != text:
                 seen.append((time.monotonic() - start, text))
-            if not done(text):
-                begun = True
-            elif begun:
+            begun = begun or text != before
+            if begun and done(text):
                 return seen
             if time.monotonic() - start > timeout:
                 raise SessionError(f"status never finished within {timeout} s; saw {[t for _, t in seen]}")

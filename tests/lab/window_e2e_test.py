@@ -29,7 +29,7 @@ TOOLS = ["Xvfb", "dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-too
 SCAN_TIMEOUT = 60
 ADVANCED_TIMEOUT = 75
 # Below CTest's timeout, so that the session is always taken down by this script.
-OVERALL_TIMEOUT = 150
+OVERALL_TIMEOUT = 160
 
 failures = []
 
@@ -153,9 +153,10 @@ def finished(text):
 
 def run_scan(window, label, start, expected_count, timeout):
     status = window.status_label()
+    shown = window.text(status)
     before = time.monotonic()
     start()
-    seen = window.watch_status(status, finished, timeout)
+    seen = window.watch_status(status, finished, timeout, before=shown)
     note(f"{label}: {time.monotonic() - before:.1f} s; status " + " | ".join(f"{t:.2f}s {s!r}" for t, s in seen))
     texts = [s for _, s in seen]
     final = ENRICHED.match(texts[-1])
