@@ -1,0 +1,347 @@
+#!/usr/bin/python3
+"""The real window in the lab, end to end: quorvalan-scanner as nobody on a
+private X display in the scanner namespace, signed in through a private
+keyring against quorvalan-lookupd on the namespace's loopback. A scan from the
+menu and an advanced scan from its dialog are watched and read through the
+accessibility bus; the saved history, the lookups and the community signals
+are then checked against the lab's truth.
+
+    window_e2e_test.py --scanner BIN --lookupd BIN --out DIR
+
+Run by root inside the scanner namespace (`lab exec`); exit 77 outside the lab
+or, unless CI is set, where the desktop tools are missing."""
+import argparse
+import json
+import os
+import re
+import secrets
+import shutil
+import signal
+import sqlite3
+import sys
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop_session import Session, SessionError, wait_until  # noqa: E402
+
+TOOLS = ["Xvfb", "dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool", "xdotool", "import"]
+SCAN_TIMEOUT = 60
+ADVANCED_TIMEOUT = 75
+# Below CTest's timeout, so that the session is always taken down by this script.
+OVERALL_TIMEOUT = 160
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL:", message, flush=True)
+
+
+def note(message):
+    print(message, flush=True)
+
+
+def skip_or_fail(reason):
+    if os.environ.get("CI", "").lower() in ("1", "true"):
+        print(f"FAIL: {reason} (CI must run this test)")
+        sys.exit(1)
+    print(f"SKIPPED: {reason}")
+    sys.exit(77)
+
+
+def preflight():
+    if "QV_LAB_TRUTH" not in os.environ:
+        print("SKIPPED: not in the lab (QV_LAB_TRUTH is not set)")
+        sys.exit(77)
+    if os.geteuid() != 0:
+        skip_or_fail("needs root inside the lab to start the session as another user")
+    missing = [t for t in TOOLS if shutil.which(t) is None]
+    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+        missing.append("at-spi-bus-launcher")
+    try:
+        import gi  # noqa: F401
+        gi.require_version("Atspi", "2.0")
+        import pyatspi  # noqa: F401
+    except (ImportError, ValueError):
+        missing.append("python3-pyatspi")
+    if missing:
+        skip_or_fail("missing " + ", ".join(missing) + " (scripts/packages lists them)")
+
+
+# ---------------------------------------------------------------- expectations
+
+def lookupd_answers(url, key, macs):
+    """What lookupd says about each MAC, keyed by the MAC as sent."""
+    request = urllib.request.Request(f"{url}/v1/mac/batch", data=json.dumps({"macs": macs}).encode(), method="POST",
+                                     headers={"Authorization": f"Bearer {key}", "Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as response:
+        body = json.load(response)
+    results = body["results"] if isinstance(body, dict) else body
+    return {r["input"]: r for r in results}
+
+
+def expected_organization(answer):
+    # What an enriched row keeps as its vendor.
+    if answer.get("organization"):
+        return answer["organization"]
+    return "(private/unnamed vendor)" if answer.get("registered") else "unregistered"
+
+
+def oui(mac):
+    digits = re.sub(r"[^0-9a-fA-F]", "", mac)
+    if len(digits) != 12 or int(digits[:2], 16) & 2:
+        return None
+    return ":".join(digits[i:i + 2] for i in (0, 2, 4)).upper()
+
+
+def history_entries(prefs):
+    value = prefs.get("quorvalan.scanHistory", "[]")
+    return json.loads(value) if isinstance(value, str) else value
+
+
+def check_entry(entry, label, want, answers, truth):
+    """One saved scan: the right subnet, exactly the expected hosts with their true MACs, each enriched."""
+    if entry.get("subnet") != truth["cidr"] or entry.get("stopped", False):
+        fail(f"{label}: saved as subnet {entry.get('subnet')!r}, stopped {entry.get('stopped', False)}")
+    devices = entry.get("devices", [])
+    found = {d["ip"]: d["mac"] for d in devices}
+    if len(found) != len(devices):
+        fail(f"{label}: an address was saved twice")
+    if found != want:
+        missing = sorted(set(want) - set(found))
+        extra = sorted(set(found) - set(want))
+        wrong = sorted(ip for ip in set(want) & set(found) if want[ip] != found[ip])
+        fail(f"{label}: missing {missing}, extra {extra}, wrong MAC for {wrong}")
+    if devices and devices[0].get("ip") != truth["scanner"]["ip"]:
+        fail(f"{label}: the first row is {devices[0].get('ip')}, not this computer")
+    for d in devices:
+        answer = answers.get(d["mac"])
+        if not d.get("enriched"):
+            fail(f"{label}: {d['ip']} was not enriched")
+        elif answer is None:
+            fail(f"{label}: lookupd has no answer for {d['mac']}")
+        elif d.get("organization", "") != expected_organization(answer):
+            fail(f"{label}: {d['ip']} vendor {d.get('organization')!r}, lookupd says {expected_organization(answer)!r}")
+
+
+def check_table(titles, rows, want, label):
+    # The arrow column has no visible title; a screen reader may hear one.
+    if titles[:5] != ["Device", "IP address", "MAC address", "Vendor", "Signals"] or len(titles) != 6:
+        fail(f"{label}: table columns {titles}")
+        return
+    shown = {r[1]: r[2] for r in rows}
+    if shown != want:
+        fail(f"{label}: table shows {sorted(shown.items())}, expected {sorted(want.items())}")
+    blank = [r[1] for r in rows if not r[0] or not r[3]]
+    if blank:
+        fail(f"{label}: rows without a device or vendor text: {blank}")
+
+
+# ---------------------------------------------------------------- the window
+
+SUMMARY = re.compile(r"^(\d+) devices? on (\S+) in [0-9.ms]+\.$")
+ENRICHED = re.compile(r"^(\d+) devices?, enriched via (.+)\.$")
+LIVE = re.compile(r"^(\d+) devices? found so far…$")
+
+
+def finished(text):
+    return bool(ENRICHED.match(text)) or text.startswith(("Scan failed", "Vendor lookup failed")) \
+        or "before the scan was stopped" in text
+
+
+def run_scan(window, label, start, expected_count, timeout):
+    status = window.status_label()
+    shown = window.text(status)
+    before = time.monotonic()
+    start()
+    seen = window.watch_status(status, finished, timeout, before=shown)
+    note(f"{label}: {time.monotonic() - before:.1f} s; status " + " | ".join(f"{t:.2f}s {s!r}" for t, s in seen))
+    texts = [s for _, s in seen]
+    final = ENRICHED.match(texts[-1])
+    if not final:
+        fail(f"{label}: ended with {texts[-1]!r}")
+    elif int(final.group(1)) != expected_count:
+        fail(f"{label}: final status counts {final.group(1)}, expected {expected_count}")
+    return texts
+
+
+def results_table(window, label, want):
+    titles, rows = window.read_table(window.table())
+    check_table(titles, rows, want, label)
+    return rows
+
+
+def screenshot(session, window, out, name):
+    wid = session.window_id()
+    session.screenshot(wid, out / f"{name}-window.png")
+    # The table on its own, cut out at the place the accessibility bus reports for it.
+    import pyatspi
+    ext = window.table().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x, y, _, _ = session.window_geometry(wid)
+    from subprocess import run
+    run(["convert", str(out / f"{name}-window.png"), "-crop", f"{ext.width}x{ext.height}+{ext.x - x}+{ext.y - y}",
+         "+repage", str(out / f"{name}-table.png")], check=True, timeout=30)
+    note(f"screenshot: {out / f'{name}-table.png'}")
+
+
+def close_window(session, window, app):
+    window.choose("Close Window")
+    try:
+        app.wait(20)
+    except Exception:
+        fail("the window did not close within 20 s of Close Window")
+        session.stop(app)
+        return
+    if app.returncode != 0:
+        fail(f"the application exited with {app.returncode} (see app.log)")
+
+
+def app_env():
+    # The sanitizers' settings of the test run reach the application.
+    return {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--scanner", required=True)
+    parser.add_argument("--lookupd", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    preflight()
+
+    truth = json.load(open(os.environ["QV_LAB_TRUTH"]))
+    scanner = {truth["scanner"]["ip"]: truth["scanner"]["mac"]}
+    pinging = {h["ip"]: h["mac"] for h in truth["hosts"] if h["answers_ping"]} | scanner
+    arp = {h["ip"]: h["mac"] for h in truth["hosts"] if h["answers_arp"]} | scanner
+    if pinging == arp:
+        fail("the lab has no host that drops ICMP: the advanced scan proves nothing")
+
+    out = __import__("pathlib").Path(args.out)
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir(parents=True)
+    out.chmod(0o755)
+    key = secrets.token_urlsafe(24)
+    started = time.monotonic()
+
+    with Session(out / "session", log=note) as session:
+        session.start_desktop()
+        url = session.start_lookupd(args.lookupd, key)
+        session.start_keyring(key)
+        session.wait_lookupd()
+        session.write_preferences({"quorvalan.baseURL": url, "quorvalan.theme": "light"})
+        os.environ["DISPLAY"] = session.display
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.bus
+        import window_driver
+        note(f"session ready in {time.monotonic() - started:.1f} s on display {session.display}, lookupd at {url}")
+
+        # Light: a scan from the menu, then an advanced scan from its dialog.
+        app = session.start_app(args.scanner, **app_env())
+        window = window_driver.Window(app.pid)
+        texts = run_scan(window, "scan", lambda: window.choose("Scan Network"), len(pinging), SCAN_TIMEOUT)
+        live = [int(m.group(1)) for m in map(LIVE.match, texts) if m]
+        if not live:
+            fail(f"no live status N found so far… was seen: {texts}")
+        elif live != sorted(live) or live[-1] > len(pinging):
+            fail(f"live counts {live} do not grow up to {len(pinging)}")
+        summaries = [m for m in map(SUMMARY.match, texts) if m]
+        if summaries and (int(summaries[-1].group(1)) != len(pinging) or summaries[-1].group(2) != truth["cidr"]):
+            fail(f"discovery summary {summaries[-1].group(0)!r}")
+        results_table(window, "scan", pinging)
+        screenshot(session, window, out, "results-light")
+
+        def advanced():
+            window.press(window.button("Advanced scan"))
+            dialog = window.dialog("Advanced scan")
+            window.press(window.button("Run advanced scan", root=dialog))
+
+        texts = run_scan(window, "advanced scan", advanced, len(arp), ADVANCED_TIMEOUT)
+        if "Running advanced scan…" not in texts:
+            note("note: the advanced pass's own status passed unseen")
+        results_table(window, "advanced scan", arp)
+        settle_signals(session)
+        close_window(session, window, app)
+
+        prefs = session.read_preferences()
+        entries = history_entries(prefs)
+        if len(entries) != 2:
+            fail(f"history holds {len(entries)} scans, expected 2")
+        else:
+            answers = lookupd_answers(url, key, sorted(set(arp.values())))
+            check_entry(entries[1], "saved scan", pinging, answers, truth)
+            check_entry(entries[0], "saved advanced scan", arp, answers, truth)
+        check_signals(session, prefs, set(arp.values()))
+
+        # Dark: the theme is read at start-up.
+        session.write_preferences({"quorvalan.theme": "dark"})
+        app = session.start_app(args.scanner, name="app-dark", **app_env())
+        window = window_driver.Window(app.pid)
+        run_scan(window, "scan (dark)", lambda: window.choose("Scan Network"), len(pinging), SCAN_TIMEOUT)
+        screenshot(session, window, out, "results-dark")
+        close_window(session, window, app)
+
+    note(f"finished in {time.monotonic() - started:.1f} s")
+    if failures:
+        print(f"{len(failures)} failure(s); logs in {out / 'session'}")
+        sys.exit(1)
+    print("the window scans, shows, enriches, saves and reports the lab as it is")
+
+
+def community_state(session):
+    """The pairs lookupd stored and the pairs the application logged as sent."""
+    stored = set()
+    if session.lookupd_db.exists():
+        with sqlite3.connect(f"file:{session.lookupd_db}?mode=ro", uri=True, timeout=5) as db:
+            stored = {tuple(r) for r in db.execute("SELECT oui, category, source FROM device_signals")}
+    log = session.read_preferences().get("quorvalan.communityReports", "{}")
+    logged = set(json.loads(log) if isinstance(log, str) else log)
+    return stored, logged
+
+
+def settle_signals(session):
+    # Signals go out on a background task right after a scan ends; closing the
+    # window must not cut one short, so wait until the store and the send log agree.
+    def agreed():
+        stored, logged = community_state(session)
+        return stored and {f"{o}|{c}" for o, c, _ in stored} == logged
+
+    try:
+        wait_until("the community signals to be stored and logged", agreed, 15, 0.2)
+        time.sleep(1)
+        wait_until("the community signals to be stored and logged", agreed, 5, 0.2)
+    except SessionError as e:
+        fail(str(e))
+
+
+def check_signals(session, prefs, scanned_macs):
+    stored, logged = community_state(session)
+    if not stored:
+        fail("lookupd stored no community signals")
+        return
+    if {f"{o}|{c}" for o, c, _ in stored} != logged:
+        fail(f"lookupd stored {sorted(stored)}, the application logged {sorted(logged)}")
+    prefixes = {oui(m) for m in scanned_macs} - {None}
+    strangers = sorted(s for s in stored if s[0] not in prefixes)
+    if strangers:
+        fail(f"signals for prefixes the scan never saw (or of local MACs): {strangers}")
+    bad = sorted(s for s in stored if s[1] not in ("computer", "mobile", "tablet", "smart_device")
+                 or s[2] not in ("api", "local_specific", "local_generic"))
+    if bad:
+        fail(f"malformed signals: {bad}")
+    note(f"community signals: {len(stored)} stored, e.g. {sorted(stored)[:3]}")
+
+
+def give_up(signum, _frame):
+    raise SessionError("gave up after the overall time limit" if signum == signal.SIGALRM else f"signal {signum}")
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGALRM, give_up)
+    signal.signal(signal.SIGTERM, give_up)
+    signal.alarm(OVERALL_TIMEOUT)
+    try:
+        main()
+    except SessionError as e:
+        print(f"FAIL: {e}")
+        sys.exit(1)
