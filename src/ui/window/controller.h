@@ -68,6 +68,12 @@ public:
     QLabel* sidebarStatusDetail = nullptr;
     QWidget* root = nullptr;
 
+    // The overview's account notice and the note that replaces it once a key is stored.
+    QWidget* noKeyNotice = nullptr;
+    QWidget* neutralNote = nullptr;
+    // Sets the settings page's account texts from the stored key; set by that page.
+    std::function<void()> settingsAccountRefresh;
+
     QLabel* statusText = nullptr;
     StatusHoverTarget* statusHover = nullptr;
 
@@ -104,6 +110,8 @@ public:
     // Refreshes everything that depends on whether an API key is stored.
     void refreshSignInButton();
     void refreshSidebarStatus();
+    // Shows noKeyNotice without a stored key, else neutralNote.
+    void refreshNoKeyNotice();
 
     // The window's close handler, also "Close Window": asks first while a
     // scan runs, then stores the window size and closes.

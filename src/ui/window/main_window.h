@@ -22,6 +22,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Activation asks the keyring again: the user may have unlocked it meanwhile.
+    bool event(QEvent* event) override;
 
 private:
     std::unique_ptr<Controller> controller_;

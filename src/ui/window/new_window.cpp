@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -15,9 +16,12 @@
 #include "history/history.h"
 #include "settings/settings.h"
 #include "theme/brand.h"
+#include "ui/dialogs/sign_in_dialog.h"
+#include "ui/pages/settings/settings_page.h"
 #include "ui/window/main_window.h"
 #include "ui/window/menu.h"
 #include "ui/window/placeholder_page.h"
+#include "ui/window/post.h"
 #include "ui/window/screenshot.h"
 #include "ui/window/sidebar.h"
 #include "ui/window/update_banner.h"
@@ -32,7 +36,7 @@ void build(Controller& c) {
     c.overviewPage = newPlaceholderPage(c, QStringLiteral("Network"), true);
     c.extractPage = newPlaceholderPage(c, QStringLiteral("Extract MACs"), false);
     c.historyPage = newPlaceholderPage(c, QStringLiteral("Scan history"), false);
-    c.settingsPage = newPlaceholderPage(c, QStringLiteral("Settings"), false);
+    c.settingsPage = buildSettingsPage(c);
     c.pageStack = new QStackedWidget;
     for (QWidget* page : {c.overviewPage, c.extractPage, c.historyPage, c.settingsPage}) {
         page->hide();
@@ -81,6 +85,13 @@ std::unique_ptr<MainWindow> NewWindow(QApplication& app, WindowDeps deps) {
     };
     c.inform = [w](const QString& title, const QString& text) { QMessageBox::information(w, title, text); };
     c.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    c.onSignIn = [&c] { showSignInDialog(c.window, c.store, [&c] { c.refreshSignInButton(); }, c.openURL); };
+    // A key that appears, changes or unlocks later reaches the window at once.
+    c.store->OnAPIKeyChanged([window = QPointer<MainWindow>(w)] {
+        postToUi([window] {
+            if (window) window->controller().refreshSignInButton();
+        });
+    });
 
     theme::applyVariant(app, theme::parseVariant(c.store->Theme()));
     build(c);
