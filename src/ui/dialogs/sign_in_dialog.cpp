@@ -122,6 +122,8 @@ void SignInDialog::save() {
         showError(QStringLiteral("Enter an API key to continue."));
         return;
     }
+    // A refusal of an earlier attempt no longer applies to this one.
+    showError({});
     setSaving(true);
     saveCtx_ = Context();
     // The outcome comes back on the store's thread: hand it to the interface

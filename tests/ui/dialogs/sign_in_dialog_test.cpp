@@ -87,9 +87,12 @@ TEST_F(SignInDialogTest, ShowsThatItIsSavingStaysResponsiveAndCanBeCancelled) {
     const Context unlock;
     keys_->writeGate = unlock;  // the keyring waits for its unlock prompt
     SignInDialog& d = open();
+    type(QStringLiteral(" "));
+    d.saveButton()->click();
     type(QStringLiteral("qv_live_new"));
     d.saveButton()->click();
     EXPECT_TRUE(d.saving());
+    EXPECT_EQ(d.errorLine()->text(), QString()) << "the earlier refusal no longer applies";
     EXPECT_FALSE(d.saveButton()->isEnabled());
     EXPECT_EQ(d.saveButton()->text(), QStringLiteral("Saving…"));
     EXPECT_TRUE(d.keyEntry()->isReadOnly());
