@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     auto prefs = qv::settings::Preferences::Open(QDir(dir.path()).filePath("prefs.json").toStdString()).value();
     auto window = qv::ui::NewWindow(app, {.prefs = prefs,
                                           .apiKeyEntry = std::make_shared<qv::settings::testing::FakeCredentialEntry>(),
-                                          .latestRelease = {}});
+                                          .latestRelease = {},
+                                          .scanSource = std::nullopt});
     PaintWatch watch;
     window->centralWidget()->installEventFilter(&watch);
     window->show();

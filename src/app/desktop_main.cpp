@@ -10,6 +10,7 @@
 #include "theme/brand.h"
 #include "theme/system_scheme.h"
 #include "ui/window/main_window.h"
+#include "ui/window/background.h"
 #include "ui/window/new_window.h"
 #include "updatecheck/check.h"
 #include "updatecheck/version.h"
@@ -19,8 +20,8 @@ namespace {
 
 // A release newer than this one with somewhere to download it, else nothing;
 // every failure stays silent.
-std::optional<ui::UpdateOffer> latestRelease(const std::string& baseURL) {
-    const auto result = updatecheck::Check(Context(), baseURL);
+std::optional<ui::UpdateOffer> latestRelease(const Context& ctx, const std::string& baseURL) {
+    const auto result = updatecheck::Check(ctx, baseURL);
     if (!result || result->DownloadURL.empty() || !updatecheck::IsNewer(result->LatestVersion, product::kAppVersion)) {
         return std::nullopt;
     }
@@ -52,9 +53,14 @@ int runDesktop(int argc, char** argv) {
     }
     const auto window = ui::NewWindow(application, {.prefs = *prefs,
                                                     .apiKeyEntry = settings::Store::SystemAPIKeyEntry(product::kAppID),
-                                                    .latestRelease = latestRelease});
+                                                    .latestRelease = latestRelease,
+                                                    .scanSource = std::nullopt});
     window->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Closing cancelled what still runs (a scan, the update check, a report):
+    // give it a moment to end while the application object still exists.
+    ui::waitForBackground(std::chrono::seconds(3));
+    return status;
 }
 
 }  // namespace qv::app

@@ -25,6 +25,8 @@ QPushButton[importance="high"] { background: @primary; color: @foregroundOnPrima
   font-weight: 600; }
 QPushButton[importance="high"]:hover { background: @primary; border-color: @foreground; }
 QPushButton[importance="low"], QToolButton[importance="low"] { background: transparent; border-color: transparent; }
+QPushButton[importance="danger"] { background: transparent; color: @error; border-color: @error; font-weight: 600; }
+QPushButton[importance="danger"]:hover { background: @hover; }
 QPushButton[importance="low"]:hover, QToolButton[importance="low"]:hover { background: @hover; }
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox { background: @inputBackground; color: @foreground;
   border: 1px solid @inputBorder; border-radius: %inputRadius%px; padding: 5px 8px;

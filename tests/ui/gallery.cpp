@@ -16,6 +16,7 @@
 #include "settings/fake_credentials.h"
 #include "settings/preferences.h"
 #include "ui/dialogs/sign_in_dialog.h"
+#include "ui/scan/scripted_scan.h"
 #include "ui/window/main_window.h"
 #include "ui/window/new_window.h"
 
@@ -40,7 +41,11 @@ void renderStates(const QDir& out, const QString& variant, bool signedIn) {
     (void)prefs->SetText("quorvalan.baseURL", "http://127.0.0.1:9");
     auto keys = std::make_shared<settings::testing::FakeCredentialEntry>();
     if (signedIn) keys->secret = "qv_live_gallery";
-    auto window = ui::NewWindow(*qApp, {.prefs = prefs, .apiKeyEntry = keys, .latestRelease = {}});
+    ui::WindowDeps deps;
+    deps.prefs = prefs;
+    deps.apiKeyEntry = keys;
+    deps.scanSource = ui::testing::ScriptedScan({}).source();  // never the machine's network
+    auto window = ui::NewWindow(*qApp, std::move(deps));
     window->resize(1120, 660);
     window->show();
     (void)QTest::qWaitForWindowExposed(window.get());

@@ -36,7 +36,9 @@ QSize CardCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 void CardCellDelegate::paintContent(QPainter* painter, const QRect& rect, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
     painter->save();
-    painter->setFont(option.font);
+    // A column may ask for its own font (the monospace addresses).
+    const QVariant font = index.data(Qt::FontRole);
+    painter->setFont(font.isValid() ? font.value<QFont>() : option.font);
     painter->setPen(theme::color("foreground"));
     const QString text = index.data(Qt::DisplayRole).toString();
     painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,

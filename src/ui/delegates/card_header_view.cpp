@@ -17,16 +17,16 @@ CardHeaderView::CardHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
 void CardHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     const int visual = visualIndex(logicalIndex);
     const CornerRadii radii = tableCornerRadii(visual, count() - 1 - hiddenSectionCount(), true, false);
-    ThemedSurface::paint(*painter, rect, "headerBackground", {}, 0, radii);
+    ThemedSurface::paint(*painter, rect, "menuBackground", {}, 0, radii);
     painter->save();
     painter->setPen(theme::color("separator"));
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    painter->setFont(theme::font(theme::FontResource::IBMPlexMonoMedium, 11));
-    painter->setPen(theme::color("placeholder"));
+    painter->setFont(theme::font(theme::FontResource::PublicSansSemiBold, theme::size("text")));
+    painter->setPen(theme::color("foreground"));
     const int inset = static_cast<int>(theme::size("innerPadding")) + TableCardFrame::kTableGap;
     const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
     painter->drawText(rect.adjusted(inset, 0, -inset, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(text.toUpper(), Qt::ElideRight, rect.width() - 2 * inset));
+                      painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 2 * inset));
     painter->restore();
 }
 

@@ -9,6 +9,7 @@
 #include "ui/window/main_window.h"
 #include "ui/widgets/sidebar_nav_button.h"
 #include "ui/widgets/status_hover_target.h"
+#include "ui/scan/status_text.h"
 #include "ui/window/work_area.h"
 
 namespace qv::ui {
@@ -43,6 +44,7 @@ void Controller::refreshSignInButton() {
     refreshSidebarStatus();
     refreshNoKeyNotice();
     if (settingsAccountRefresh) settingsAccountRefresh();
+    refreshTable();  // the vendor column's texts depend on it
 }
 
 void Controller::refreshSidebarStatus() {
@@ -72,6 +74,7 @@ void Controller::onCloseRequested() {
     }
     // A size that cannot be stored only costs the next start its size.
     (void)store->SetWindowSize(static_cast<float>(window->width()), static_cast<float>(window->height()));
+    lifetime.cancel();
     window->closeNow();
 }
 
@@ -87,8 +90,9 @@ void Controller::onExtractText() {
 }
 
 void Controller::setStatus(const QString& text) {
-    if (statusText) statusText->setText(text);
-    if (statusHover) statusHover->setFullText(text);
+    const StatusSummary status = summarizeStatus(text.toStdString());
+    if (statusText) statusText->setText(QString::fromStdString(status.summary));
+    if (statusHover) statusHover->setFullText(QString::fromStdString(status.full));
 }
 
 void Controller::showToast(const QString& message) { ui::showToast(window, toast, message); }

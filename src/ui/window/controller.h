@@ -9,14 +9,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/context.h"
+#include "discover/subnet.h"
+#include "rows/filter.h"
+#include "rows/row.h"
+#include "ui/scan/scan_source.h"
 #include "ui/widgets/toast.h"
 
 class QApplication;
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QStackedWidget;
+class QTableView;
 class QWidget;
 
+namespace qv::apiclient {
+struct BatchResult;
+}
 namespace qv::community {
 struct Client;
 class Store;
@@ -30,7 +43,10 @@ class Store;
 
 namespace qv::ui {
 
+class EmbeddedProgress;
 class MainWindow;
+class ResultsModel;
+struct ScanRun;
 class SidebarNavButton;
 class StatusHoverTarget;
 class ThemedText;
@@ -68,14 +84,40 @@ public:
     QLabel* sidebarStatusDetail = nullptr;
     QWidget* root = nullptr;
 
+    // The overview page: the current scan's rows and what shows them.
+    rows::RowList rows;
+    QString searchQuery;
+    rows::DeviceFilter deviceFilter = rows::filterAll;
+    QLineEdit* searchEntry = nullptr;
+    QComboBox* filterSelect = nullptr;
+    QTableView* table = nullptr;
+    ResultsModel* tableModel = nullptr;
+    ThemedText* devicesHeadingCount = nullptr;
+    QLabel* tableFooterShowing = nullptr;
+    QLabel* tableFooterHint = nullptr;
+    // Where the account notice goes, at the bottom of the workspace.
+    QWidget* accountNoticeSlot = nullptr;
     // The overview's account notice and the note that replaces it once a key is stored.
     QWidget* noKeyNotice = nullptr;
     QWidget* neutralNote = nullptr;
     // Sets the settings page's account texts from the stored key; set by that page.
     std::function<void()> settingsAccountRefresh;
-
     QLabel* statusText = nullptr;
     StatusHoverTarget* statusHover = nullptr;
+    QLabel* deviceCount = nullptr;
+    QLabel* vendorCount = nullptr;
+    EmbeddedProgress* scanProgress = nullptr;
+    QWidget* scanAction = nullptr;
+    QPushButton* scanBtn = nullptr;
+    QComboBox* interfaceSelect = nullptr;
+    std::vector<discover::LocalSubnet> interfaceSubnets;
+    QLabel* interfaceSubnetLabel = nullptr;
+    QPushButton* advancedBtn = nullptr;
+    QPushButton* shareBtn = nullptr;
+    QStackedWidget* body = nullptr;
+    QWidget* emptyState = nullptr;
+    QWidget* errorState = nullptr;
+    QWidget* tableCard = nullptr;
 
     QWidget* updateBanner = nullptr;
     ThemedText* updateBannerText = nullptr;
@@ -87,19 +129,27 @@ public:
     std::function<void()> scanCancel;
     bool userStopped = false;
 
-    // Operations of pages still to come; the menu and sidebar call them when set.
-    std::function<void()> onScan;
+    // Ends when the window closes: background work that outlives a scan
+    // (the update check, reports) runs under it.
+    Context lifetime;
+
+    // Operations of pages still to come; the menu and pages call them when set.
     std::function<void()> onSignIn;
     std::function<void()> onShareScan;
-    std::function<void(int format)> exportDevices;
+    // Opens the details of a visible row of the results table.
+    std::function<void(int visibleRow)> showOverviewDeviceDetails;
 
-    // Seams to the desktop, replaced in tests: a yes/no question, opening a
-    // web address, the update check (runs off the interface thread; empty
-    // means no check).
+    // Seams to the desktop, replaced in tests: a yes/no question, an
+    // information and an error dialog, the save-file dialog (the chosen path,
+    // empty when cancelled), opening a web address, the update check (runs
+    // off the interface thread; empty means no check), discovery.
     std::function<bool(const QString& title, const QString& question)> confirm;
     std::function<void(const QString& title, const QString& text)> inform;
+    std::function<void(const QString& title, const QString& text)> showError;
+    std::function<QString(const QString& suggestedName)> chooseSaveFile;
     std::function<void(const QUrl&)> openURL;
-    std::function<std::optional<UpdateOffer>(const std::string& baseURL)> latestRelease;
+    std::function<std::optional<UpdateOffer>(const Context&, const std::string& baseURL)> latestRelease;
+    ScanSource scanSource;
 
     void showOverviewPage();
     void showExtractPage();
@@ -120,8 +170,48 @@ public:
     // The extract page when an API key is stored, else an explanation.
     void onExtractText();
 
-    // Writes a text to the window's status line.
+    // Writes a text to the window's status line, shortened to fit; the
+    // status tooltip holds the whole text.
     void setStatus(const QString& text);
+
+    // The scan workflow (scan_workflow.cpp).
+    void onScanButtonTapped();
+    void onScan();
+    void onAdvancedScan();
+    void runScan(bool advanced);
+    void onStopScan();
+    void beginIndeterminateProgress();
+    void endIndeterminateProgress();
+    // Posted by the scan task, in the order it posts them.
+    void showScanProgress(double fraction, bool finishing);
+    void appendRow(const discover::Device& device);
+    void refreshWhileScanning(bool inAdvancedPass);
+    void finishDiscovered(const ScanRun& run, const QString& summary);
+    void finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch, const std::vector<std::string>& macs,
+                          const QString& notes);
+    void finishScan(const QString& message);
+    void finishStopped(const std::string& subnetLabel, const std::string& networkName);
+    void finishScanError(const Error& error);
+    // Adds the scan to the history; the error when it could not be stored.
+    std::optional<Error> saveHistory(const std::string& subnetLabel, const std::string& networkName, bool stopped);
+    // Sends the vendor-prefix signals of this scan that are due, off the
+    // interface thread, unless reporting is off.
+    void reportCommunitySignals();
+
+    // The overview page (pages/overview).
+    void refreshSummary();
+    void refreshTableFooter();
+    // Recomputes the visible rows after rows, search or filter changed.
+    void refreshTable();
+    void showEmptyState();
+    void showErrorState();
+    void showResults();
+    std::optional<discover::LocalSubnet> selectedSubnet() const;
+    void updateInterfaceSubnetLabel();
+    bool signedIn();
+
+    // Saves the visible rows in the format of exportFormats[format].
+    void exportDevices(int format);
     void showToast(const QString& message);
 
     // Shrinks the window into the screen's available area.

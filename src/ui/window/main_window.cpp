@@ -6,9 +6,10 @@
 
 namespace qv::ui {
 
-MainWindow::MainWindow() : controller_(std::make_unique<Controller>()) { controller_->window = this; }
+MainWindow::MainWindow() { controller_->window = this; }
 
-MainWindow::~MainWindow() = default;
+// Work that outlives the window (update check, reports) ends with it.
+MainWindow::~MainWindow() { controller_->lifetime.cancel(); }
 
 void MainWindow::closeNow() {
     closing_ = true;

@@ -10,7 +10,13 @@ namespace qv::ui {
 
 // The application's one window. It owns the controller and hands every close
 // request to Controller::onCloseRequested.
-class MainWindow final : public QMainWindow {
+// Holds the controller in a base of the window, so that the window's widgets,
+// whose connections capture the controller, are destroyed before it.
+struct ControllerOwner {
+    std::unique_ptr<Controller> controller_ = std::make_unique<Controller>();
+};
+
+class MainWindow final : private ControllerOwner, public QMainWindow {
 public:
     MainWindow();
     ~MainWindow() override;
@@ -26,7 +32,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    std::unique_ptr<Controller> controller_;
     bool closing_ = false;
 };
 

@@ -35,17 +35,18 @@ void buildMenu(Controller& c) {
     add(file, QStringLiteral("About"), [&c] { showAbout(c); })->setIcon(c.logo);
     add(file, QStringLiteral("Settings…"), [&c] { c.showSettingsPage(); }, QKeySequence(Qt::CTRL | Qt::Key_Comma));
     file->addSeparator();
-    add(file, QStringLiteral("Scan Network"), whenSet(c.onScan), QKeySequence(Qt::CTRL | Qt::Key_R));
+    add(file, QStringLiteral("Scan Network"), [&c] { c.onScan(); }, QKeySequence(Qt::CTRL | Qt::Key_R));
     add(file, QStringLiteral("Sign In…"), whenSet(c.onSignIn));
     file->addSeparator();
     add(file, QStringLiteral("Scan History…"), [&c] { c.showHistoryPage(); }, QKeySequence(Qt::CTRL | Qt::Key_Y));
     add(file, QStringLiteral("Extract MACs from Text…"), [&c] { c.onExtractText(); },
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     add(file, QStringLiteral("Share Scan Results…"), whenSet(c.onShareScan), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    add(file, QStringLiteral("Export as CSV…"), whenSet(c.exportDevices, 0), QKeySequence(Qt::CTRL | Qt::Key_E));
-    add(file, QStringLiteral("Export as JSON…"), whenSet(c.exportDevices, 1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    add(file, QStringLiteral("Export as nftables set…"), whenSet(c.exportDevices, 2));
-    add(file, QStringLiteral("Export as Zeek annotation…"), whenSet(c.exportDevices, 3));
+    add(file, QStringLiteral("Export as CSV…"), [&c] { c.exportDevices(0); }, QKeySequence(Qt::CTRL | Qt::Key_E));
+    add(file, QStringLiteral("Export as JSON…"), [&c] { c.exportDevices(1); },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    add(file, QStringLiteral("Export as nftables set…"), [&c] { c.exportDevices(2); });
+    add(file, QStringLiteral("Export as Zeek annotation…"), [&c] { c.exportDevices(3); });
     file->addSeparator();
     add(file, QStringLiteral("Close Window"), [&c] { c.onCloseRequested(); }, QKeySequence(Qt::CTRL | Qt::Key_W));
 

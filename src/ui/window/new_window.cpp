@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include "ui/pages/settings/settings_page.h"
 #include "ui/window/main_window.h"
 #include "ui/window/menu.h"
+#include "ui/pages/overview/overview_page.h"
 #include "ui/window/placeholder_page.h"
 #include "ui/window/post.h"
 #include "ui/window/screenshot.h"
@@ -33,9 +35,9 @@ constexpr QSize kDefaultWindowSize(1120, 660);
 
 void build(Controller& c) {
     QWidget* sidebar = buildSidebar(c);
-    c.overviewPage = newPlaceholderPage(c, QStringLiteral("Network"), true);
-    c.extractPage = newPlaceholderPage(c, QStringLiteral("Extract MACs"), false);
-    c.historyPage = newPlaceholderPage(c, QStringLiteral("Scan history"), false);
+    c.overviewPage = buildOverviewPage(c);
+    c.extractPage = newPlaceholderPage(QStringLiteral("Extract MACs"));
+    c.historyPage = newPlaceholderPage(QStringLiteral("Scan history"));
     c.settingsPage = buildSettingsPage(c);
     c.pageStack = new QStackedWidget;
     for (QWidget* page : {c.overviewPage, c.extractPage, c.historyPage, c.settingsPage}) {
@@ -84,6 +86,11 @@ std::unique_ptr<MainWindow> NewWindow(QApplication& app, WindowDeps deps) {
         return QMessageBox::question(w, title, question) == QMessageBox::Yes;
     };
     c.inform = [w](const QString& title, const QString& text) { QMessageBox::information(w, title, text); };
+    c.showError = [w](const QString& title, const QString& text) { QMessageBox::critical(w, title, text); };
+    c.chooseSaveFile = [w](const QString& suggested) {
+        return QFileDialog::getSaveFileName(w, QStringLiteral("Save results"), suggested);
+    };
+    c.scanSource = deps.scanSource ? std::move(*deps.scanSource) : systemScanSource();
     c.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     c.onSignIn = [&c] { showSignInDialog(c.window, c.store, [&c] { c.refreshSignInButton(); }, c.openURL); };
     // A key that appears, changes or unlocks later reaches the window at once.

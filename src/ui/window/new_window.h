@@ -25,7 +25,9 @@ struct WindowDeps {
     std::shared_ptr<settings::Preferences> prefs;
     std::shared_ptr<platform::CredentialEntry> apiKeyEntry;
     // The update check, run once off the interface thread; empty skips it.
-    std::function<std::optional<UpdateOffer>(const std::string& baseURL)> latestRelease;
+    std::function<std::optional<UpdateOffer>(const Context&, const std::string& baseURL)> latestRelease;
+    // Where scans come from; the system's discovery unless given.
+    std::optional<ScanSource> scanSource;
 };
 
 // The main window, built, sized and wired but not shown: the stores, the

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QUrl>
 
@@ -14,6 +13,7 @@
 #include "ui/window/controller.h"
 #include "ui/widgets/inset_layout.h"
 #include "ui/window/main_window.h"
+#include "ui/window/background.h"
 #include "ui/window/post.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
@@ -71,9 +71,9 @@ void showUpdateOffer(Controller& c, const UpdateOffer& offer) {
 
 void checkForUpdate(Controller& c) {
     if (!c.latestRelease) return;
-    QThreadPool::globalInstance()->start(
-        [check = c.latestRelease, baseURL = c.store->BaseURL(), window = QPointer<MainWindow>(c.window)] {
-            std::optional<UpdateOffer> offer = check(baseURL);
+    runInBackground(
+        [check = c.latestRelease, ctx = c.lifetime, baseURL = c.store->BaseURL(), window = QPointer<MainWindow>(c.window)] {
+            std::optional<UpdateOffer> offer = check(ctx, baseURL);
             if (!offer) return;
             postToUi([window, offer = std::move(*offer)] {
                 if (window) showUpdateOffer(window->controller(), offer);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "ui/widgets/status_hover_target.h"
 #include "ui/window/window_fixture.h"
 
 namespace qv::ui {
@@ -36,7 +37,11 @@ protected:
         qunsetenv("QUORVALAN_SCANNER_SCREENSHOT_DIR");
         qunsetenv("QUORVALAN_SCANNER_SCREENSHOT_SIZE");
     }
-    QString status() { return c().statusText->text(); }
+    // The whole status: a long one is shortened on the line, whole in its tooltip.
+    QString status() {
+        const QString full = c().statusHover->fullText();
+        return full.isEmpty() ? c().statusText->text() : full;
+    }
 };
 
 TEST_F(ScreenshotTest, SavesTheWindowAsAPngInANewDirectory) {
@@ -104,7 +109,7 @@ TEST_F(ScreenshotTest, WithoutTheDirectoryTheHotkeyDoesNothing) {
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(status().isEmpty());
+    EXPECT_EQ(status(), QStringLiteral("Ready for your first scan"));
 }
 
 }  // namespace

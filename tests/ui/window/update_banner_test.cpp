@@ -48,7 +48,7 @@ TEST_F(WindowTest, CheckRunsOffTheInterfaceThreadWithTheStoredBaseURL) {
     std::string askedBaseURL;
     const auto ui = std::this_thread::get_id();
     WindowDeps deps;
-    deps.latestRelease = [&](const std::string& baseURL) -> std::optional<UpdateOffer> {
+    deps.latestRelease = [&](const Context&, const std::string& baseURL) -> std::optional<UpdateOffer> {
         offThread = std::this_thread::get_id() != ui;
         askedBaseURL = baseURL;
         return UpdateOffer{"1.3.0", "https://quorvalan.com/downloads"};
@@ -64,7 +64,7 @@ TEST_F(WindowTest, CheckRunsOffTheInterfaceThreadWithTheStoredBaseURL) {
 TEST_F(WindowTest, NoNewerReleaseLeavesTheBannerHidden) {
     std::atomic<bool> asked{false};
     WindowDeps deps;
-    deps.latestRelease = [&](const std::string&) -> std::optional<UpdateOffer> {
+    deps.latestRelease = [&](const Context&, const std::string&) -> std::optional<UpdateOffer> {
         asked = true;
         return std::nullopt;
     };

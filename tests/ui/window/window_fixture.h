@@ -4,15 +4,28 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 
 #include "settings/fake_credentials.h"
 #include "settings/preferences.h"
 #include "ui/window/main_window.h"
+#include "ui/scan/scripted_scan.h"
 #include "ui/window/new_window.h"
 
 namespace qv::ui::testing {
+
+// Runs the event loop until `done` holds or five seconds pass.
+inline bool waitUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 // A window over a fresh preference file and an in-memory key store, with the
 // desktop seams recorded instead of acted on.
@@ -26,14 +39,24 @@ protected:
     MainWindow& open(WindowDeps deps = {}) {
         deps.prefs = prefs();
         deps.apiKeyEntry = keys_;
+        // Tests never discover the machine's real network.
+        if (!deps.scanSource) deps.scanSource = ScriptedScan({}).source();
         window_ = NewWindow(*qApp, std::move(deps));
         Controller& c = window_->controller();
         c.confirm = [this](const QString& title, const QString& question) {
             questions.push_back(title + QStringLiteral(" | ") + question);
             return answer;
         };
-        c.inform = [this](const QString& title, const QString&) { notices.push_back(title); };
+        c.inform = [this](const QString& title, const QString& text) {
+            notices.push_back(title);
+            noticeTexts.push_back(text);
+        };
         c.openURL = [this](const QUrl& url) { opened.push_back(url.toString()); };
+        c.showError = [this](const QString& title, const QString& text) { errors.push_back(title + QStringLiteral(" | ") + text); };
+        c.chooseSaveFile = [this](const QString& suggested) {
+            suggestedNames.push_back(suggested);
+            return saveAs;
+        };
         return *window_;
     }
 
@@ -48,7 +71,11 @@ protected:
     bool answer = false;
     QStringList questions;
     QStringList notices;
+    QStringList noticeTexts;
     QStringList opened;
+    QStringList errors;
+    QStringList suggestedNames;
+    QString saveAs;  // the save dialog's answer; empty cancels
 };
 
 }  // namespace qv::ui::testing

@@ -160,10 +160,8 @@ TEST_F(WindowTest, MenuHoldsEveryItemInOrderWithItsShortcut) {
 TEST_F(WindowTest, MenuItemsReachTheirOperations) {
     MainWindow& w = open();
     QStringList calls;
-    c().onScan = [&] { calls << "scan"; };
     c().onSignIn = [&] { calls << "sign in"; };
     c().onShareScan = [&] { calls << "share"; };
-    c().exportDevices = [&](int format) { calls << QStringLiteral("export %1").arg(format); };
     int refreshes = 0;
     c().historyRefresh = [&] { ++refreshes; };
     const auto trigger = [&](const char* menu, const char* text) {
@@ -172,13 +170,16 @@ TEST_F(WindowTest, MenuItemsReachTheirOperations) {
         item->trigger();
     };
     trigger("File", "Scan Network");
+    EXPECT_TRUE(c().scanning);
+    ASSERT_TRUE(testing::waitUntil([&] { return !c().scanning; }));
     trigger("File", "Sign In…");
     trigger("File", "Share Scan Results…");
     trigger("File", "Export as CSV…");
     trigger("File", "Export as JSON…");
     trigger("File", "Export as nftables set…");
     trigger("File", "Export as Zeek annotation…");
-    EXPECT_EQ(calls, (QStringList{"scan", "sign in", "share", "export 0", "export 1", "export 2", "export 3"}));
+    EXPECT_EQ(calls, (QStringList{"sign in", "share"}));
+    EXPECT_EQ(notices, QStringList(4, QStringLiteral("Nothing to export"))) << "each export format, with no rows";
 
     trigger("File", "Settings…");
     EXPECT_EQ(c().pageStack->currentWidget(), c().settingsPage);
@@ -186,7 +187,7 @@ TEST_F(WindowTest, MenuItemsReachTheirOperations) {
     EXPECT_EQ(c().pageStack->currentWidget(), c().historyPage);
     EXPECT_EQ(refreshes, 1);
     trigger("File", "Extract MACs from Text…");
-    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.size(), 5);
 
     trigger("Help", "Documentation");
     trigger("Help", "Get an API key…");
@@ -213,16 +214,15 @@ TEST_F(WindowTest, MenuItemsReachTheirOperations) {
 
 TEST_F(WindowTest, ShortcutsTriggerTheirItems) {
     MainWindow& w = open();
-    QStringList calls;
-    c().onScan = [&] { calls << "scan"; };
-    c().exportDevices = [&](int format) { calls << QStringLiteral("export %1").arg(format); };
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(c().scanning);
+    ASSERT_TRUE(testing::waitUntil([&] { return !c().scanning; }));
     QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Nothing to export")});
     QTest::keyClick(&w, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_EQ(calls, (QStringList{"scan", "export 1"}));
     EXPECT_EQ(c().pageStack->currentWidget(), c().settingsPage);
     QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(w.isVisible());

@@ -7,7 +7,6 @@
 
 #include "settings/settings.h"
 #include "ui/dialogs/sign_in_dialog.h"
-#include "ui/pages/overview/account_notice.h"
 #include "ui/window/window_fixture.h"
 
 namespace qv::ui {
@@ -17,10 +16,9 @@ using testing::WindowTest;
 
 TEST_F(WindowTest, AccountNoticeFollowsTheKey) {
     MainWindow& w = open();
-    std::unique_ptr<QWidget> notice(buildAccountNotice(c()));
-    notice->setParent(&w);
-    notice->show();
     w.show();
+    ASSERT_NE(c().noKeyNotice, nullptr);
+    EXPECT_TRUE(c().accountNoticeSlot->isAncestorOf(c().noKeyNotice)) << "at the bottom of the overview";
     EXPECT_TRUE(c().noKeyNotice->isVisible());
     EXPECT_FALSE(c().neutralNote->isVisible());
     EXPECT_EQ(c().noKeyNotice->accessibleName(), QStringLiteral("Add vendor intelligence"));
@@ -41,7 +39,6 @@ TEST_F(WindowTest, AccountNoticeFollowsTheKey) {
     c().refreshSignInButton();
     EXPECT_TRUE(c().noKeyNotice->isVisible());
     EXPECT_FALSE(c().neutralNote->isVisible());
-    notice.reset();
 }
 
 }  // namespace

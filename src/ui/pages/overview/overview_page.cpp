@@ -1,0 +1,219 @@
+#include "ui/pages/overview/overview_page.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "export/format.h"
+#include "rows/filter.h"
+#include "theme/brand.h"
+#include "theme/icons.h"
+#include "ui/delegates/badge_delegate.h"
+#include "ui/delegates/card_cell_delegate.h"
+#include "ui/delegates/identity_delegate.h"
+#include "ui/delegates/arrow_delegate.h"
+#include "ui/dialogs/export_chooser.h"
+#include "ui/pages/overview/account_notice.h"
+#include "ui/pages/overview/control_bar.h"
+#include "ui/pages/overview/placeholder_state.h"
+#include "ui/pages/overview/results_model.h"
+#include "ui/pages/overview/results_table.h"
+#include "ui/widgets/importance.h"
+#include "ui/widgets/layout_spacer.h"
+#include "ui/widgets/table_card_frame.h"
+#include "ui/widgets/themed_text.h"
+#include "ui/window/controller.h"
+#include "ui/window/main_window.h"
+
+namespace qv::ui {
+namespace {
+
+constexpr int kSearchWidth = 240;
+constexpr int kFilterWidth = 190;
+
+ThemedText* styled(const QString& text, const char* color, qreal size, theme::FontResource font) {
+    auto* label = new ThemedText(text, color, size);
+    label->setFontSource(font);
+    return label;
+}
+
+QWidget* buildHeader(Controller& c) {
+    auto* header = new QWidget;
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto* title = styled(QStringLiteral("Your network"), "foreground", 30, theme::FontResource::BricolageBold);
+    titles->addWidget(title);
+    titles->addWidget(styled(QStringLiteral("Discover devices. Understand what is connected."), "placeholder", 13,
+                             theme::FontResource::PublicSansMedium));
+    titleRow->addLayout(titles, 1);
+    c.shareBtn = new QPushButton(QStringLiteral("Share summary"));
+    setImportance(c.shareBtn, "medium");
+    QObject::connect(c.shareBtn, &QPushButton::clicked, c.shareBtn, [&c] {
+        if (c.onShareScan) c.onShareScan();
+    });
+    titleRow->addWidget(c.shareBtn, 0, Qt::AlignTop);
+    column->addLayout(titleRow);
+    column->addItem(layoutSpacer(20));
+    column->addWidget(buildControlBar(c));
+    column->addItem(layoutSpacer(16));
+    column->addWidget(buildScanMetaRow(c));
+    return header;
+}
+
+QWidget* buildWorkspaceHeader(Controller& c) {
+    auto* header = new QWidget;
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(static_cast<int>(theme::size("padding")));
+    auto* heading = styled(QStringLiteral("Devices"), "foreground", 22, theme::FontResource::BricolageBold);
+    c.devicesHeadingCount = styled(QStringLiteral("0"), "placeholder", 14, theme::FontResource::PublicSansMedium);
+    row->addWidget(heading, 0, Qt::AlignVCenter);
+    row->addWidget(c.devicesHeadingCount, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    c.searchEntry = new QLineEdit;
+    c.searchEntry->setPlaceholderText(QStringLiteral("Search devices, IP, MAC or vendor"));
+    c.searchEntry->setAccessibleName(QStringLiteral("Search devices"));
+    c.searchEntry->setClearButtonEnabled(true);
+    c.searchEntry->setFixedWidth(kSearchWidth);
+    QObject::connect(c.searchEntry, &QLineEdit::textChanged, c.searchEntry, [&c](const QString& text) {
+        c.searchQuery = text;
+        c.refreshTable();
+        c.refreshTableFooter();
+    });
+    row->addWidget(c.searchEntry);
+
+    c.filterSelect = new QComboBox;
+    c.filterSelect->setAccessibleName(QStringLiteral("Device filter"));
+    for (std::string_view label : rows::deviceFilterLabels) {
+        c.filterSelect->addItem(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+    }
+    c.filterSelect->setFixedWidth(kFilterWidth);
+    QObject::connect(c.filterSelect, &QComboBox::currentTextChanged, c.filterSelect, [&c](const QString& text) {
+        c.deviceFilter = rows::filterFromLabel(rows::deviceFilterLabels, text.toStdString());
+        c.refreshTable();
+        c.refreshTableFooter();
+    });
+    row->addWidget(c.filterSelect);
+
+    auto* exportBtn = new QPushButton(theme::icon(QStringLiteral("save")), QStringLiteral("Export"));
+    QObject::connect(exportBtn, &QPushButton::clicked, exportBtn, [&c] {
+        showExportChooser(c.window, c.tableModel->rowCount(), exports::exportFormats,
+                          [&c](int format) { c.exportDevices(format); });
+    });
+    row->addWidget(exportBtn);
+    column->addLayout(row);
+    column->addItem(layoutSpacer(6));
+    return header;
+}
+
+QWidget* buildTable(Controller& c) {
+    auto* table = new ResultsTableView(ResultsModel::minimumWidths());
+    c.table = table;
+    c.tableModel = new ResultsModel(c.rows, [&c] { return c.signedIn(); }, table);
+    table->setModel(c.tableModel);
+    table->setItemDelegate(new CardCellDelegate(table));
+    table->setItemDelegateForColumn(ResultsModel::colDevice, new IdentityDelegate(table));
+    table->setItemDelegateForColumn(ResultsModel::colSignals, new BadgeDelegate(table));
+    table->setItemDelegateForColumn(ResultsModel::colArrow, new ArrowDelegate(table));
+    QObject::connect(table, &QTableView::clicked, table, [&c](const QModelIndex& index) {
+        if (index.column() == ResultsModel::colArrow && c.showOverviewDeviceDetails) {
+            c.showOverviewDeviceDetails(index.row());
+        }
+    });
+    QObject::connect(table, &QTableView::activated, table, [&c](const QModelIndex& index) {
+        if (c.showOverviewDeviceDetails) c.showOverviewDeviceDetails(index.row());
+    });
+    c.tableCard = new TableCardFrame(table);
+    return c.tableCard;
+}
+
+QWidget* buildBody(Controller& c) {
+    c.body = new QStackedWidget;
+    c.body->addWidget(buildTable(c));
+
+    auto* scan = new QPushButton(theme::icon(QStringLiteral("search")), QStringLiteral("Scan network"));
+    setImportance(scan, "medium");
+    QObject::connect(scan, &QPushButton::clicked, scan, [&c] { c.onScan(); });
+    c.emptyState = buildPlaceholderState(
+        QStringLiteral("search"), QStringLiteral("Meet the devices on your network"),
+        QStringLiteral("Choose a network above and start a local scan. You can discover IP and MAC addresses "
+                       "without an API key."),
+        {scan});
+    c.body->addWidget(c.emptyState);
+
+    auto* retry = new QPushButton(theme::icon(QStringLiteral("search")), QStringLiteral("Try again"));
+    setImportance(retry, "medium");
+    QObject::connect(retry, &QPushButton::clicked, retry, [&c] { c.onScan(); });
+    auto* history = new QPushButton(QStringLiteral("Open history"));
+    setImportance(history, "low");
+    QObject::connect(history, &QPushButton::clicked, history, [&c] { c.showHistoryPage(); });
+    c.errorState = buildPlaceholderState(
+        QStringLiteral("warning"), QStringLiteral("No active network found"),
+        QStringLiteral("Connect to Wi-Fi or Ethernet, then choose an available interface. Your previous scan "
+                       "history is still available."),
+        {retry, history});
+    c.body->addWidget(c.errorState);
+    return c.body;
+}
+
+QWidget* buildFooter(Controller& c) {
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(2, 0, 2, 0);
+    c.tableFooterShowing = new QLabel;
+    c.tableFooterShowing->setProperty("importance", "low");
+    c.tableFooterHint = new QLabel(QStringLiteral("Select a device to view identification evidence"));
+    c.tableFooterHint->setProperty("importance", "low");
+    c.tableFooterHint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(c.tableFooterShowing, 1);
+    row->addWidget(c.tableFooterHint);
+    return footer;
+}
+
+QWidget* buildWorkspace(Controller& c) {
+    auto* workspace = new QWidget;
+    auto* column = new QVBoxLayout(workspace);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildWorkspaceHeader(c));
+    column->addWidget(buildBody(c), 1);
+    column->addItem(layoutSpacer(8));
+    column->addWidget(buildFooter(c));
+    column->addItem(layoutSpacer(16));
+    c.accountNoticeSlot = new QWidget;
+    auto* slot = new QVBoxLayout(c.accountNoticeSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->addWidget(buildAccountNotice(c));
+    column->addWidget(c.accountNoticeSlot);
+    return workspace;
+}
+
+}  // namespace
+
+QWidget* buildOverviewPage(Controller& c) {
+    auto* page = new QWidget;
+    page->setAccessibleName(QStringLiteral("Network"));
+    auto* column = new QVBoxLayout(page);
+    const int padding = static_cast<int>(theme::size("padding"));
+    column->setContentsMargins(padding * 3, padding * 3, padding * 3, padding * 2);
+    column->setSpacing(padding * 2);
+    column->addWidget(buildHeader(c));
+    column->addWidget(buildWorkspace(c), 1);
+    c.showEmptyState();
+    c.refreshSummary();
+    return page;
+}
+
+}  // namespace qv::ui

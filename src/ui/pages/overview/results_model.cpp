@@ -1,0 +1,101 @@
+#include "ui/pages/overview/results_model.h"
+
+#include <QFont>
+
+#include <algorithm>
+
+#include "rows/badge.h"
+#include "rows/identity.h"
+#include "theme/fonts.h"
+#include "ui/delegates/table_roles.h"
+
+namespace qv::ui {
+namespace {
+
+constexpr std::array<const char*, ResultsModel::kColumns> kTitles = {"Device", "IP address", "MAC address",
+                                                                        "Vendor", "Signals", ""};
+constexpr std::array<int, ResultsModel::kColumns> kMinimumWidths = {220, 140, 184, 180, 170, 36};
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+ResultsModel::ResultsModel(const rows::RowList& rows, std::function<bool()> signedIn, QObject* parent)
+    : QAbstractTableModel(parent), rows_(rows), signedIn_(std::move(signedIn)) {}
+
+const std::array<int, ResultsModel::kColumns>& ResultsModel::minimumWidths() { return kMinimumWidths; }
+
+void ResultsModel::setVisibleRows(std::vector<rows::Row*> visible) {
+    const bool signedIn = signedIn_();
+    const bool grows = visible.size() >= visible_.size() && std::equal(visible_.begin(), visible_.end(), visible.begin());
+    if (!grows) {
+        beginResetModel();
+        visible_ = std::move(visible);
+        signedInShown_ = signedIn;
+        endResetModel();
+        return;
+    }
+    const int before = static_cast<int>(visible_.size());
+    const int after = static_cast<int>(visible.size());
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        visible_ = std::move(visible);
+        endInsertRows();
+    }
+    // Existing rows may have been enriched, the sign-in may have changed, and
+    // the former last row loses its rounded corners.
+    if (before > 0) emit dataChanged(index(0, 0), index(before - 1, kColumns - 1));
+    signedInShown_ = signedIn;
+}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(visible_.size());
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(visible_.size())) return {};
+    const rows::Row& row = *visible_[static_cast<std::size_t>(index.row())];
+    const bool signedIn = signedInShown_;
+    const bool asText = role == Qt::DisplayRole || role == Qt::AccessibleTextRole;
+    switch (index.column()) {
+    case colDevice:
+        if (asText) return text(rows::deviceHeadline(row.Hostname, row.Organization, row.IP));
+        if (role == SubtitleRole) return text(rows::deviceCell(row));
+        if (role == DeviceKindRole) return static_cast<int>(rows::iconKind(row));
+        if (role == Qt::AccessibleDescriptionRole) return text(rows::deviceCell(row));
+        break;
+    case colIP:
+    case colMAC:
+        if (asText) return text(index.column() == colIP ? row.IP : row.MAC);
+        if (role == Qt::FontRole) return theme::font(theme::FontResource::IBMPlexMonoRegular, 13);
+        break;
+    case colVendor:
+        if (asText) return text(rows::vendorCell(row, signedIn));
+        break;
+    case colSignals: {
+        const rows::Badge badge = rows::rowSignalBadge(row, signedIn);
+        if (asText) return badge.shown ? text(badge.text) : QString();
+        if (role == BadgeToneRole) return static_cast<int>(badge.tone);
+        break;
+    }
+    case colArrow:
+        if (role == Qt::AccessibleTextRole) return QStringLiteral("Details");
+        if (role == Qt::ToolTipRole) return QStringLiteral("View identification evidence");
+        break;
+    default: break;
+    }
+    return {};
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
+    if (role == Qt::AccessibleTextRole && section == colArrow) return QStringLiteral("Details");
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        return QLatin1String(kTitles[static_cast<std::size_t>(section)]);
+    }
+    return {};
+}
+
+}  // namespace qv::ui

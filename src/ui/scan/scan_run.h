@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "base/context.h"
+#include "discover/device.h"
+#include "discover/scan.h"
+#include "discover/subnet.h"
+
+namespace qv::ui {
+
+// The state of one scan, shared by its task and the callbacks that discovery
+// calls from many threads.
+struct ScanRun {
+    ScanRun(Context context, bool advancedScan, std::optional<discover::LocalSubnet> subnet)
+        : ctx(std::move(context)), advanced(advancedScan), selected(std::move(subnet)) {}
+
+    const Context ctx;
+    const bool advanced;
+    const std::optional<discover::LocalSubnet> selected;
+
+    // Set by the task before discovery starts; read-only afterwards.
+    std::string subnetLabel;
+    std::string networkName;
+
+    std::atomic<bool> refreshQueued{false};
+    std::atomic<bool> inAdvancedPass{false};
+    std::atomic<int> lastPercent{-1};
+    // How far the sweep got, for a scan that its deadline cut short.
+    std::atomic<int> total{0};
+    std::atomic<int> completed{0};
+
+    // Written by the final event, which discovery sends after every other
+    // call has returned; read by the task once discovery has returned.
+    discover::Result finalResult;
+
+    // True for the first device with its IP; later ones are dropped.
+    bool accept(const discover::Device& device) {
+        const std::lock_guard guard(lock_);
+        if (!seenIPs_.insert(device.IP).second) return false;
+        allDevices_.push_back(device);
+        return true;
+    }
+
+    std::vector<discover::Device> devices() const {
+        const std::lock_guard guard(lock_);
+        return allDevices_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<discover::Device> allDevices_;
+    std::unordered_set<std::string> seenIPs_;
+};
+
+}  // namespace qv::ui

@@ -1,0 +1,21 @@
+#include "ui/scan/scan_source.h"
+
+#include "discover/ssid.h"
+
+namespace qv::ui {
+
+ScanSource systemScanSource() {
+    return {
+        .detectLocalSubnet = [] { return discover::DetectLocalSubnet(); },
+        .detectAllLocalSubnets = [] { return discover::DetectAllLocalSubnets(); },
+        .detectSSID = [](std::string_view name) { return discover::DetectSSID(name); },
+        .scanStream = [](const Context& ctx, const discover::ProgressCallback& on,
+                         const std::vector<discover::ScanOption>& options) {
+            return discover::ScanStream(ctx, on, options);
+        },
+        .streamElevated = [](const Context& ctx, std::string_view name, std::string_view cidr,
+                             const rawscan::ResultCallback& on) { return rawscan::StreamElevated(ctx, name, cidr, on); },
+    };
+}
+
+}  // namespace qv::ui

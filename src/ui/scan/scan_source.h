@@ -1,0 +1,34 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "discover/scan.h"
+#include "discover/subnet.h"
+#include "rawscan/sweep.h"
+
+namespace qv::ui {
+
+// Where the window's scans come from: discovery on the system, or a script
+// in tests. Every member may be called from any thread.
+struct ScanSource {
+    std::function<std::expected<discover::LocalSubnet, Error>()> detectLocalSubnet;
+    std::function<std::expected<std::vector<discover::LocalSubnet>, Error>()> detectAllLocalSubnets;
+    std::function<std::string(std::string_view interfaceName)> detectSSID;
+    std::function<std::expected<void, Error>(const Context&, const discover::ProgressCallback&,
+                                             const std::vector<discover::ScanOption>&)>
+        scanStream;
+    std::function<std::expected<void, Error>(const Context&, std::string_view interfaceName, std::string_view cidr,
+                                             const rawscan::ResultCallback&)>
+        streamElevated;
+};
+
+// Discovery, Wi-Fi name and ARP sweep of this computer.
+ScanSource systemScanSource();
+
+}  // namespace qv::ui

@@ -1,0 +1,191 @@
+#include "ui/scan/scan_task.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <fmt/format.h>
+
+#include "apiclient/client.h"
+#include "base/ipv4.h"
+#include "product/service_addresses.h"
+#include "rows/identity.h"
+#include "rows/words.h"
+#include "settings/settings.h"
+#include "ui/scan/deadline_note.h"
+#include "ui/scan/lookup_match.h"
+#include "ui/scan/scan_run.h"
+#include "ui/scan/status_text.h"
+#include "ui/window/background.h"
+#include "ui/window/controller.h"
+#include "ui/window/main_window.h"
+#include "ui/window/post.h"
+
+namespace qv::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kAdvancedPassDeadline = 45s;
+constexpr auto kLookupDeadline = 30s;
+constexpr auto kRefreshInterval = 100ms;
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+bool canceledByUser(const Context& ctx) {
+    const auto err = ctx.err();
+    return err && err->isCanceled();
+}
+
+// What the task needs, copied off the controller on the interface thread.
+class Task {
+public:
+    Task(Controller& c, std::shared_ptr<ScanRun> run)
+        : window_(c.window), source_(c.scanSource), store_(c.store), run_(std::move(run)) {}
+
+    void operator()() {
+        detectLabels();
+        discover::ProgressCallback progress = [this](const discover::Progress& event) { onProgress(event); };
+        std::vector<discover::ScanOption> options;
+        if (run_->selected) options.push_back(discover::WithSubnet(*run_->selected));
+        const auto scanned = source_.scanStream(run_->ctx, progress, options);
+        if (!scanned) {
+            if (canceledByUser(run_->ctx)) return postStopped();
+            return post([error = scanned.error()](Controller& c) { c.finishScanError(error); });
+        }
+        if (canceledByUser(run_->ctx)) return postStopped();
+        const auto ended = run_->ctx.err();
+        std::string notes = deadlineNote(ended && ended->isDeadlineExceeded(), run_->completed, run_->total);
+        if (run_->advanced) {
+            const std::string failure = advancedPass();
+            if (canceledByUser(run_->ctx)) return postStopped();
+            if (!failure.empty()) notes += (notes.empty() ? "" : " ") + failure;
+        }
+
+        const std::vector<discover::Device> devices = run_->devices();
+        std::string summary = fmt::format("{} on {} in {}.", rows::pluralDevices(static_cast<long long>(devices.size())),
+                                          run_->subnetLabel, formatScanDuration(run_->finalResult.Duration));
+        if (!notes.empty()) summary += " " + notes;
+        post([summary](Controller& c) { c.setStatus(text(summary)); });
+
+        if (store_->APIKey().empty()) {
+            return post([run = run_, summary](Controller& c) { c.finishDiscovered(*run, text(summary)); });
+        }
+        post([](Controller& c) { c.beginIndeterminateProgress(); });
+        enrich(devices, notes);
+    }
+
+private:
+    void post(std::function<void(Controller&)> work) const {
+        postToUi([window = window_, work = std::move(work)] {
+            if (window) work(window->controller());
+        });
+    }
+
+    void postStopped() const {
+        post([run = run_](Controller& c) { c.finishStopped(run->subnetLabel, run->networkName); });
+    }
+
+    void detectLabels() {
+        if (run_->selected) {
+            run_->subnetLabel = run_->selected->cidrText();
+            run_->networkName = source_.detectSSID(run_->selected->Interface);
+            return;
+        }
+        const auto subnet = source_.detectLocalSubnet();
+        if (!subnet) return;  // discovery fails below with the same error
+        run_->subnetLabel = subnet->cidrText();
+        run_->networkName = source_.detectSSID(subnet->Interface);
+    }
+
+    // Called by discovery from many threads at once.
+    void onProgress(const discover::Progress& event) {
+        if (event.Total > 0) {
+            run_->total.store(event.Total);
+            run_->completed.store(event.Completed);
+            const int percent = static_cast<int>(static_cast<long long>(event.Completed) * 100 / event.Total);
+            if (run_->lastPercent.exchange(percent) != percent) {
+                double fraction = static_cast<double>(event.Completed) / event.Total;
+                if (run_->advanced) fraction /= 2;
+                const bool finishing = percent >= 100 && !event.Done;
+                post([fraction, finishing](Controller& c) { c.showScanProgress(fraction, finishing); });
+            }
+        }
+        if (event.Done) {
+            run_->finalResult = event.Result;
+            return;
+        }
+        if (!event.Device.IP.empty()) addDevice(event.Device);
+    }
+
+    void addDevice(const discover::Device& device) {
+        if (!run_->accept(device)) return;
+        post([device](Controller& c) { c.appendRow(device); });
+        scheduleRefresh();
+    }
+
+    // At most one refresh is pending: a burst of devices redraws the table
+    // about ten times a second.
+    void scheduleRefresh() {
+        if (run_->refreshQueued.exchange(true)) return;
+        post([run = run_](Controller& c) {
+            QTimer::singleShot(kRefreshInterval, c.window, [run, window = QPointer<MainWindow>(c.window)] {
+                run->refreshQueued.store(false);
+                if (window) window->controller().refreshWhileScanning(run->inAdvancedPass.load());
+            });
+        });
+    }
+
+    // The pass's failure text for the final status; empty when it completed.
+    std::string advancedPass() {
+        run_->inAdvancedPass.store(true);
+        post([](Controller& c) {
+            c.setStatus(QStringLiteral("Running advanced scan…"));
+            c.beginIndeterminateProgress();
+        });
+        const discover::LocalSubnet& subnet = run_->finalResult.Subnet;
+        const Context pass = run_->ctx.withTimeout(kAdvancedPassDeadline);
+        const auto swept = source_.streamElevated(pass, subnet.Interface, subnet.cidrText(),
+                                                  [this](const rawscan::Result& found) {
+                                                      addDevice({found.IP.toString(), formatMAC(found.MAC), {}, {}});
+                                                  });
+        run_->inAdvancedPass.store(false);
+        if (swept) return {};
+        return "Advanced scan didn't complete: " + swept.error().message();
+    }
+
+    void enrich(const std::vector<discover::Device>& devices, const std::string& notes) {
+        const apiclient::Client client = apiclient::New(store_->BaseURL(), store_->APIKey());
+        std::vector<std::string> macs;
+        macs.reserve(devices.size());
+        for (const discover::Device& device : devices) macs.push_back(device.MAC);
+
+        // The lookup has its own deadline: a scan that ran out of time still
+        // gets its vendors; only the user's stop ends it early.
+        const Context lookup = Context().withTimeout(kLookupDeadline);
+        const Context scan = run_->ctx;
+        const Context::Subscription watcher = scan.onDone([scan, lookup] {
+            if (canceledByUser(scan)) lookup.cancel();
+        });
+        post([](Controller& c) {
+            c.setStatus(QStringLiteral("Looking up vendors on %1…").arg(text(product::kWebsiteName)));
+        });
+        apiclient::BatchResult batch = client.LookupBatch(lookup, macs);
+        post([run = run_, batch = std::move(batch), macs = std::move(macs), notes](Controller& c) {
+            c.finishEnrichment(*run, batch, macs, text(notes));
+        });
+    }
+
+    QPointer<MainWindow> window_;
+    ScanSource source_;
+    std::shared_ptr<settings::Store> store_;
+    std::shared_ptr<ScanRun> run_;
+};
+
+}  // namespace
+
+void startScanTask(Controller& c, std::shared_ptr<ScanRun> run) {
+    runInBackground([task = std::make_shared<Task>(c, std::move(run))] { (*task)(); });
+}
+
+}  // namespace qv::ui

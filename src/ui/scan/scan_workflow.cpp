@@ -1,0 +1,190 @@
+// The scan workflow: the Controller's operations that start, feed, stop and
+// finish a scan. They run on the interface thread; the scan task posts to them.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "apiclient/client.h"
+#include "history/history.h"
+#include "product/service_addresses.h"
+#include "rows/identity.h"
+#include "rows/words.h"
+#include "settings/settings.h"
+#include "ui/dialogs/advanced_scan_dialog.h"
+#include "ui/pages/overview/results_model.h"
+#include "ui/scan/lookup_match.h"
+#include "ui/scan/scan_run.h"
+#include "ui/scan/scan_task.h"
+#include "ui/widgets/embedded_progress.h"
+#include "ui/widgets/importance.h"
+#include "ui/window/controller.h"
+#include "ui/window/main_window.h"
+
+namespace qv::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kScanDeadline = 90s;
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString devicesText(std::size_t count) { return text(rows::pluralDevices(static_cast<long long>(count))); }
+
+// The final status of a completed scan with what went wrong on the way: a
+// deadline, a failed advanced pass, a history that could not be stored.
+QString withNotes(QString message, const QString& notes) {
+    if (!notes.isEmpty()) message += QLatin1Char(' ') + notes;
+    return message;
+}
+
+QString historyNote(const std::optional<Error>& failure) {
+    if (!failure) return {};
+    return QStringLiteral("The scan was not saved to the history: %1").arg(text(failure->message()));
+}
+
+}  // namespace
+
+void Controller::onScanButtonTapped() {
+    if (scanning) onStopScan();
+    else onScan();
+}
+
+void Controller::onScan() { runScan(false); }
+
+void Controller::onAdvancedScan() {
+    if (scanning) return;
+    showAdvancedScanDialog(window, [this] { runScan(true); });
+}
+
+void Controller::runScan(bool advanced) {
+    if (scanning) return;
+    scanning = true;
+    userStopped = false;
+    // A key unlocked or stored elsewhere is read before the lookups need it.
+    store->RefreshAPIKey();
+    const Context ctx = Context().withTimeout(kScanDeadline);
+    scanCancel = [ctx] { ctx.cancel(); };
+
+    scanBtn->setText(QStringLiteral("Stop scan"));
+    setImportance(scanBtn, "danger");
+    scanBtn->setEnabled(true);
+    scanProgress->setValue(0);
+    scanProgress->show();
+    advancedBtn->setEnabled(false);
+    if (interfaceSelect) interfaceSelect->setEnabled(false);
+
+    rows.clear();
+    refreshSummary();
+    if (searchEntry) searchEntry->clear();
+    if (filterSelect && filterSelect->count() > 0) filterSelect->setCurrentIndex(0);
+    refreshTable();
+    showResults();
+    setStatus(QStringLiteral("Detecting your network…"));
+
+    startScanTask(*this, std::make_shared<ScanRun>(ctx, advanced, selectedSubnet()));
+}
+
+void Controller::onStopScan() {
+    if (!scanning || !scanCancel) return;
+    scanBtn->setEnabled(false);
+    setStatus(QStringLiteral("Stopping scan…"));
+    userStopped = true;
+    scanCancel();
+}
+
+void Controller::beginIndeterminateProgress() { scanProgress->startIndeterminate(); }
+void Controller::endIndeterminateProgress() { scanProgress->stopIndeterminate(); }
+
+void Controller::showScanProgress(double fraction, bool finishing) {
+    scanProgress->setValue(fraction);
+    if (!finishing) return;
+    setStatus(QStringLiteral("Finishing up device discovery…"));
+    beginIndeterminateProgress();
+}
+
+void Controller::appendRow(const discover::Device& device) {
+    rows.push_back(std::make_unique<rows::Row>(rows::newRow(device)));
+}
+
+void Controller::refreshWhileScanning(bool inAdvancedPass) {
+    refreshSummary();
+    refreshTable();
+    if (!scanning) return;
+    setStatus(devicesText(rows.size()) + (inAdvancedPass ? QStringLiteral(" found so far ,  advanced scan still running…")
+                                                          : QStringLiteral(" found so far…")));
+}
+
+void Controller::finishDiscovered(const ScanRun& run, const QString& summary) {
+    const auto failure = saveHistory(run.subnetLabel, run.networkName, false);
+    // The discovery summary stays as the status unless the save failed.
+    finishScan(failure ? withNotes(summary, historyNote(failure)) : QString());
+}
+
+void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch,
+                                  const std::vector<std::string>& macs, const QString& notes) {
+    if (batch.Err) {
+        if (userStopped) return finishStopped(run.subnetLabel, run.networkName);
+        const auto failure = saveHistory(run.subnetLabel, run.networkName, false);
+        return finishScan(withNotes(QStringLiteral("Vendor lookup failed: %1").arg(text(batch.Err->message())),
+                                    historyNote(failure)));
+    }
+    const auto byMAC = resultsByMAC(batch.Results, macs);
+    for (const auto& row : rows) {
+        const auto found = byMAC.find(rows::canonicalMAC(row->MAC));
+        if (found != byMAC.end()) rows::applyEnrichment(*row, *found->second);
+    }
+    refreshSummary();
+    refreshTable();
+    const auto failure = saveHistory(run.subnetLabel, run.networkName, false);
+    finishScan(withNotes(withNotes(QStringLiteral("%1, enriched via %2.").arg(devicesText(rows.size()),
+                                                                              text(product::kWebsiteName)),
+                                   notes),
+                         historyNote(failure)));
+}
+
+void Controller::finishScan(const QString& message) {
+    scanning = false;
+    scanCancel = nullptr;
+    refreshSummary();
+    refreshTable();
+    scanBtn->setText(QStringLiteral("Scan network"));
+    setImportance(scanBtn, "medium");
+    scanBtn->setEnabled(true);
+    endIndeterminateProgress();
+    scanProgress->hideBar();
+    advancedBtn->setEnabled(true);
+    if (interfaceSelect) interfaceSelect->setEnabled(true);
+    if (!message.isEmpty()) setStatus(message);
+    reportCommunitySignals();
+}
+
+void Controller::finishStopped(const std::string& subnetLabel, const std::string& networkName) {
+    const auto failure = saveHistory(subnetLabel, networkName, true);
+    finishScan(withNotes(devicesText(rows.size()) + QStringLiteral(" found before the scan was stopped."),
+                         historyNote(failure)));
+}
+
+void Controller::finishScanError(const Error& error) {
+    finishScan(QStringLiteral("Scan failed: %1").arg(text(error.message())));
+    if (rows.empty()) showErrorState();
+}
+
+std::optional<Error> Controller::saveHistory(const std::string& subnetLabel, const std::string& networkName,
+                                             bool stopped) {
+    if (!history || subnetLabel.empty() || rows.empty()) return std::nullopt;
+    history::Entry entry{.Time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()), .Subnet = subnetLabel, .Network = networkName,
+                         .Stopped = stopped, .Devices = {}};
+    entry.Devices.reserve(rows.size());
+    for (const auto& row : rows) {
+        entry.Devices.push_back({row->IP, row->MAC, row->Hostname, row->Enriched, row->Organization,
+                                 row->PossibleOrganization, row->DeviceLabel, row->Notes, row->Randomized,
+                                 row->VendorKnown, row->Virtualized, row->Explanation});
+    }
+    const auto added = history->Add(entry);
+    if (!added) return added.error();
+    return std::nullopt;
+}
+
+}  // namespace qv::ui

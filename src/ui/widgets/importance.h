@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace qv::ui {
+
+// Sets a button's or label's importance ("high", "medium", "low", "danger"),
+// which the application's style sheet draws, and restyles it at once.
+void setImportance(QWidget* widget, const char* importance);
+
+}  // namespace qv::ui

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QThread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "history/history.h"
+#include "loopback_server.h"
+#include "settings/settings.h"
+#include "ui/pages/overview/results_model.h"
+#include "ui/scan/scripted_scan.h"
+#include "ui/widgets/embedded_progress.h"
+#include "ui/widgets/status_hover_target.h"
+#include "ui/window/background.h"
+#include "ui/window/window_fixture.h"
+
+namespace qv::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScriptedScan;
+using testing::waitUntil;
+
+
+discover::Device device(int host, std::string name = {}, std::string hint = {}) {
+    return {fmt::format("10.77.0.{}", host), fmt::format("00:1b:63:00:00:{:02x}", host), std::move(name),
+            std::move(hint)};
+}
+
+std::vector<discover::Device> devices(std::initializer_list<int> hosts) {
+    std::vector<discover::Device> out;
+    for (int host : hosts) out.push_back(device(host));
+    return out;
+}
+
+// A lookup service on loopback: answers each batch with `answer`, records
+// the addresses asked for, and can hold its answer until released.
+class LookupService {
+public:
+    using Answer = std::function<void(const nlohmann::json& macs, httplib::Response&)>;
+
+    explicit LookupService(Answer answer) : answer_(std::move(answer)) {
+        srv_.server().Post("/v1/mac/batch", [this](const httplib::Request& req, httplib::Response& res) {
+            const auto macs = nlohmann::json::parse(req.body).at("macs");
+            {
+                std::unique_lock guard(lock_);
+                asked_.push_back(macs);
+                while (hold_) released_.wait_for(guard, 5ms);
+            }
+            answer_(macs, res);
+        });
+        srv_.server().Post("/v1/community/device-signals", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard guard(lock_);
+            signals_.push_back(nlohmann::json::parse(req.body));
+            res.status = 202;
+        });
+        srv_.start();
+    }
+    ~LookupService() { release(); }
+
+    std::string url() const { return srv_.url(); }
+    void holdAnswers() { hold_ = true; }
+    void release() {
+        hold_ = false;
+        released_.notify_all();
+    }
+    int batches() const {
+        std::lock_guard guard(lock_);
+        return static_cast<int>(asked_.size());
+    }
+    std::vector<nlohmann::json> signalPosts() const {
+        std::lock_guard guard(lock_);
+        return signals_;
+    }
+
+private:
+    Answer answer_;
+    mutable std::mutex lock_;
+    std::condition_variable released_;
+    std::atomic<bool> hold_{false};
+    std::vector<nlohmann::json> asked_;
+    std::vector<nlohmann::json> signals_;
+    qv::testing::LoopbackServer srv_;
+};
+
+// Every address is a registered vendor; results come back in reverse order.
+void reversedVendors(const nlohmann::json& macs, httplib::Response& res) {
+    nlohmann::json results = nlohmann::json::array();
+    for (auto it = macs.rbegin(); it != macs.rend(); ++it) {
+        results.push_back(
+            {{"input", *it}, {"mac", *it}, {"valid", true}, {"registered", true}, {"organization", "Dell Inc."}});
+    }
+    res.set_content(nlohmann::json{{"results", results}}.dump(), "application/json");
+}
+
+class ScanWorkflowTest : public testing::WindowTest {
+protected:
+    void TearDown() override {
+        if (window_) {
+            if (c().scanCancel) c().scanCancel();
+            waitUntil([&] { return !c().scanning; });
+        }
+        ASSERT_TRUE(waitForBackground(5s));
+        QCoreApplication::processEvents();
+    }
+
+    MainWindow& openWith(const ScriptedScan& scan) {
+        WindowDeps deps;
+        deps.scanSource = scan.source();
+        return open(std::move(deps));
+    }
+
+    void signIn(const LookupService& service) {
+        settings::Store store(prefs(), keys_);
+        store.SetBaseURL(service.url()).value();
+        store.SetAPIKey("qv_live_test").value();
+    }
+
+    QString status() { return c().statusText->text(); }
+    QString fullStatus() {
+        return c().statusHover->fullText().isEmpty() ? status() : c().statusHover->fullText();
+    }
+    bool finished() { return !c().scanning; }
+    std::vector<history::Entry> saved() { return c().history->All(); }
+};
+
+TEST_F(ScanWorkflowTest, ShowsDevicesLiveAndFinishesWithTheDiscoverySummary) {
+    ScriptedScan::Plan plan;
+    plan.devices = devices({1, 11, 12, 13});
+    plan.devices.push_back(device(12, "duplicate"));  // a second event for one IP
+    plan.holdDiscovery = true;
+    ScriptedScan scan(plan);
+    openWith(scan);
+    EXPECT_EQ(status(), QStringLiteral("Ready for your first scan"));
+    EXPECT_EQ(c().body->currentWidget(), c().emptyState);
+
+    c().onScan();
+    EXPECT_EQ(c().scanBtn->text(), QStringLiteral("Stop scan"));
+    EXPECT_EQ(c().scanBtn->property("importance").toString(), QStringLiteral("danger"));
+    EXPECT_FALSE(c().advancedBtn->isEnabled());
+    EXPECT_FALSE(c().interfaceSelect->isEnabled());
+    EXPECT_EQ(c().body->currentWidget(), c().tableCard);
+    EXPECT_TRUE(c().scanProgress->isVisibleTo(c().window));
+
+    ASSERT_TRUE(waitUntil([&] { return scan.holding() && status() == QStringLiteral("4 devices found so far…"); }))
+        << status().toStdString();
+    EXPECT_EQ(c().tableModel->rowCount(), 4);
+    EXPECT_EQ(c().deviceCount->text(), QStringLiteral("4"));
+
+    scan.release();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(status(), QStringLiteral("4 devices on 10.77.0.10/24 in 4.3s."));
+    EXPECT_EQ(c().scanBtn->text(), QStringLiteral("Scan network"));
+    EXPECT_TRUE(c().scanBtn->isEnabled());
+    EXPECT_TRUE(c().advancedBtn->isEnabled());
+    EXPECT_FALSE(c().scanProgress->isVisibleTo(c().window));
+    EXPECT_EQ(c().tableFooterShowing->text(), QStringLiteral("Showing 4 of 4 devices"));
+
+    const auto entries = saved();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Subnet, "10.77.0.10/24");
+    EXPECT_EQ(entries[0].Network, "Lab Wi-Fi");
+    EXPECT_FALSE(entries[0].Stopped);
+    ASSERT_EQ(entries[0].Devices.size(), 4u);
+    EXPECT_FALSE(entries[0].Devices[0].Enriched);
+}
+
+TEST_F(ScanWorkflowTest, StopDuringDiscoveryEndsAsStoppedAndSavesTheRows) {
+    ScriptedScan::Plan plan;
+    plan.devices = devices({1, 11});
+    plan.holdDiscovery = true;
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return scan.holding() && c().rows.size() == 2; }));
+
+    c().onScanButtonTapped();
+    EXPECT_EQ(status(), QStringLiteral("Stopping scan…"));
+    EXPECT_FALSE(c().scanBtn->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(status(), QStringLiteral("2 devices found before the scan was stopped."));
+    EXPECT_TRUE(c().userStopped);
+    ASSERT_EQ(saved().size(), 1u);
+    EXPECT_TRUE(saved()[0].Stopped);
+}
+
+TEST_F(ScanWorkflowTest, AFailedScanWithoutRowsShowsTheErrorStateAndSavesNothing) {
+    ScriptedScan::Plan plan;
+    plan.scanError = Error("discover: no usable IPv4 interface: the network is unreachable");
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(status(), QStringLiteral("Scan failed…"));
+    EXPECT_EQ(fullStatus(), QStringLiteral("Scan failed: discover: no usable IPv4 interface: the network is unreachable"));
+    EXPECT_EQ(c().body->currentWidget(), c().errorState);
+    EXPECT_FALSE(c().searchEntry->isVisibleTo(c().window));
+    EXPECT_TRUE(saved().empty());
+}
+
+TEST_F(ScanWorkflowTest, AdvancedPassAddsOnlyNewAddresses) {
+    ScriptedScan::Plan plan;
+    plan.devices = devices({1, 11});
+    plan.arpDevices = devices({11, 20, 21});
+    plan.holdArp = true;
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().runScan(true);
+    ASSERT_TRUE(waitUntil([&] {
+        return scan.holding() && fullStatus() == QStringLiteral("4 devices found so far ,  advanced scan still running…");
+    })) << fullStatus().toStdString();
+    EXPECT_TRUE(c().scanProgress->isIndeterminate());
+    scan.release();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(c().rows.size(), 4u);
+    EXPECT_EQ(status(), QStringLiteral("4 devices on 10.77.0.10/24 in 4.3s."));
+}
+
+TEST_F(ScanWorkflowTest, AFailedAdvancedPassKeepsTheResultsAndSaysSoInTheStatus) {
+    ScriptedScan::Plan plan;
+    plan.devices = devices({1});
+    plan.arpError = Error("rawscan: no such interface");
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().runScan(true);
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(fullStatus(),
+              QStringLiteral("1 device on 10.77.0.10/24 in 4.3s. Advanced scan didn't complete: rawscan: no such interface"));
+    EXPECT_EQ(saved().size(), 1u);
+}
+
+TEST_F(ScanWorkflowTest, SignedInRowsAreEnrichedEvenWhenResultsComeBackInAnotherOrder) {
+    LookupService service(reversedVendors);
+    signIn(service);
+    ScriptedScan::Plan plan;
+    plan.devices = devices({1, 11, 12});
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(status(), QStringLiteral("3 devices, enriched via quorvalan.com."));
+    for (const auto& row : c().rows) {
+        EXPECT_TRUE(row->Enriched) << row->IP;
+        EXPECT_EQ(row->Organization, "Dell Inc.");
+    }
+    EXPECT_EQ(c().vendorCount->text(), QStringLiteral("1"));
+    ASSERT_EQ(saved().size(), 1u);
+    EXPECT_TRUE(saved()[0].Devices[2].Enriched);
+}
+
+TEST_F(ScanWorkflowTest, AFailedLookupStillSavesTheScanUnenriched) {
+    LookupService service([](const nlohmann::json&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content(R"({"error":"down for maintenance"})", "application/json");
+    });
+    signIn(service);
+    ScriptedScan::Plan plan;
+    plan.devices = devices({1, 11});
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(status(), QStringLiteral("Vendor lookup failed…"));
+    EXPECT_TRUE(fullStatus().startsWith(QStringLiteral("Vendor lookup failed: apiclient: "))) << fullStatus().toStdString();
+    ASSERT_EQ(saved().size(), 1u);
+    EXPECT_FALSE(saved()[0].Devices[0].Enriched);
+}
+
+TEST_F(ScanWorkflowTest, StopDuringTheLookupEndsAsStoppedWithUnenrichedRows) {
+    LookupService service(reversedVendors);
+    service.holdAnswers();
+    signIn(service);
+    ScriptedScan::Plan plan;
+    plan.devices = devices({1, 11});
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return service.batches() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return status().startsWith(QStringLiteral("Looking up vendors on quorvalan.com")); }));
+    c().onStopScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    service.release();
+    EXPECT_EQ(status(), QStringLiteral("2 devices found before the scan was stopped."));
+    EXPECT_FALSE(c().rows[0]->Enriched);
+    ASSERT_EQ(saved().size(), 1u);
+    EXPECT_TRUE(saved()[0].Stopped);
+}
+
+TEST_F(ScanWorkflowTest, ReportsDueSignalsAfterTheScanUnlessReportingIsOff) {
+    LookupService service(reversedVendors);
+    settings::Store(prefs(), keys_).SetBaseURL(service.url()).value();
+    ScriptedScan::Plan plan;
+    plan.devices = {device(11, "Johns-iPhone"), device(12, "living-room-tv")};
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    ASSERT_TRUE(waitForBackground(5s));
+    ASSERT_EQ(service.signalPosts().size(), 1u);
+    EXPECT_EQ(service.signalPosts()[0].at("signals").at(0).at("oui"), "00:1B:63");
+
+    // Already sent: nothing is due. Off: nothing is even considered.
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    auto* reporting = c().settingsPage->findChild<QCheckBox*>(QStringLiteral("communityReporting"));
+    ASSERT_NE(reporting, nullptr);
+    reporting->click();  // off, from the settings page
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    ASSERT_TRUE(waitForBackground(5s));
+    EXPECT_EQ(service.signalPosts().size(), 1u);
+}
+
+TEST_F(ScanWorkflowTest, SearchAndFilterNarrowTheTableAndFooterButNotTheCount) {
+    ScriptedScan::Plan plan;
+    plan.devices = {device(11, "apple-tv"), device(12, "printer"), device(13, "macbook")};
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+
+    c().searchEntry->setText(QStringLiteral("APPLE"));
+    EXPECT_EQ(c().tableModel->rowCount(), 1);
+    EXPECT_EQ(c().tableFooterShowing->text(), QStringLiteral("Showing 1 of 3 devices"));
+    EXPECT_EQ(c().deviceCount->text(), QStringLiteral("3"));
+    EXPECT_EQ(c().tableModel->index(0, ResultsModel::colDevice).data().toString(), QStringLiteral("apple-tv"));
+
+    c().searchEntry->clear();
+    c().filterSelect->setCurrentText(QStringLiteral("Virtualized / VM"));
+    EXPECT_EQ(c().tableModel->rowCount(), 0);
+    EXPECT_EQ(c().tableFooterShowing->text(), QStringLiteral("Showing 0 of 3 devices"));
+
+    // The next scan starts from the whole table again.
+    c().onScan();
+    EXPECT_EQ(c().filterSelect->currentIndex(), 0);
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+}
+
+TEST_F(ScanWorkflowTest, ExportWritesTheVisibleRowsAndReportsHowMany) {
+    ScriptedScan::Plan plan;
+    plan.devices = {device(11, "apple-tv"), device(12, "printer")};
+    ScriptedScan scan(plan);
+    openWith(scan);
+
+    c().exportDevices(0);
+    EXPECT_EQ(noticeTexts, QStringList{QStringLiteral("Run a scan first. There are no results yet.")});
+
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    saveAs = dir_.filePath(QStringLiteral("devices.csv"));
+    c().searchEntry->setText(QStringLiteral("printer"));
+    c().exportDevices(0);
+    ASSERT_EQ(suggestedNames.size(), 1);
+    EXPECT_TRUE(suggestedNames[0].startsWith(QStringLiteral("quorvalan-scan-")));
+    EXPECT_TRUE(suggestedNames[0].endsWith(QStringLiteral(".csv")));
+    EXPECT_EQ(status(), QStringLiteral("Exported 1 of 2 devices to devices.csv."));
+    std::ifstream file(saveAs.toStdString());
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_NE(content.str().find("printer"), std::string::npos);
+    EXPECT_EQ(content.str().find("apple-tv"), std::string::npos);
+
+    c().searchEntry->setText(QStringLiteral("nothing matches"));
+    c().exportDevices(1);
+    EXPECT_EQ(noticeTexts.last(), QStringLiteral("No devices match the current search and filter."));
+
+    // A save that cannot be written says so and leaves nothing half-written.
+    c().searchEntry->clear();
+    saveAs = QStringLiteral("/proc/version");
+    c().exportDevices(1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Export failed | "))) << errors[0].toStdString();
+}
+
+}  // namespace
+}  // namespace qv::ui

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "base/ipv4.h"
+#include "ui/scan/scan_source.h"
+
+namespace qv::ui::testing {
+
+// A scan source that plays a planned scan: "This device", then the devices
+// from several threads at once with a count event each, then the final
+// event. It can hold at two points until the test releases it or the scan's
+// context ends, so a test sees the window mid-scan.
+class ScriptedScan {
+public:
+    struct Plan {
+        std::vector<discover::Device> devices;
+        std::vector<discover::Device> arpDevices;  // the advanced pass's finds
+        int threads = 4;
+        int total = 254;
+        std::optional<Error> scanError;
+        std::optional<Error> arpError;
+        std::chrono::nanoseconds duration = std::chrono::milliseconds(4300);
+        bool holdDiscovery = false;  // after the devices, before the final event
+        bool holdArp = false;        // after the pass's devices
+    };
+
+    explicit ScriptedScan(Plan plan) : state_(std::make_shared<State>(std::move(plan))) {}
+
+    static discover::LocalSubnet subnet() {
+        discover::LocalSubnet s;
+        s.Interface = "lan0";
+        s.LocalIP = *Ipv4::parse("10.77.0.10");
+        s.LocalMAC = {0x02, 0x71, 0x76, 0x00, 0x00, 0x0a};
+        s.CIDR = {s.LocalIP, 24};
+        return s;
+    }
+
+    ScanSource source() const {
+        auto state = state_;
+        return {
+            .detectLocalSubnet = [] { return subnet(); },
+            .detectAllLocalSubnets = [] { return std::vector<discover::LocalSubnet>{subnet()}; },
+            .detectSSID = [](std::string_view) { return std::string("Lab Wi-Fi"); },
+            .scanStream = [state](const Context& ctx, const discover::ProgressCallback& on,
+                                  const std::vector<discover::ScanOption>&) { return state->scan(ctx, on); },
+            .streamElevated = [state](const Context& ctx, std::string_view, std::string_view,
+                                      const rawscan::ResultCallback& on) { return state->arp(ctx, on); },
+        };
+    }
+
+    // Lets a held scan go on.
+    void release() {
+        std::lock_guard guard(state_->lock);
+        state_->released = true;
+        state_->changed.notify_all();
+    }
+
+    // True once the scan is waiting at a hold point.
+    bool holding() const {
+        std::lock_guard guard(state_->lock);
+        return state_->holding;
+    }
+
+    // The contexts the scans ran under, for checking cancellation.
+    std::optional<Context> lastContext() const {
+        std::lock_guard guard(state_->lock);
+        return state_->ctx;
+    }
+
+private:
+    struct State {
+        explicit State(Plan p) : plan(std::move(p)) {}
+        Plan plan;
+        mutable std::mutex lock;
+        std::condition_variable changed;
+        bool released = false;
+        bool holding = false;
+        std::optional<Context> ctx;
+
+        void hold(const Context& scan) {
+            std::unique_lock guard(lock);
+            holding = true;
+            while (!released && !scan.done()) changed.wait_for(guard, std::chrono::milliseconds(5));
+            holding = false;
+            released = false;
+        }
+
+        std::expected<void, Error> scan(const Context& scanCtx, const discover::ProgressCallback& on) {
+            {
+                std::lock_guard guard(lock);
+                ctx = scanCtx;
+            }
+            if (plan.scanError) return std::unexpected(*plan.scanError);
+            discover::Result result{.Subnet = subnet(), .Devices = {}, .StartedAt = {}, .Duration = plan.duration};
+            std::atomic<int> completed{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < plan.threads; ++t) {
+                threads.emplace_back([&, t] {
+                    for (std::size_t i = static_cast<std::size_t>(t); i < plan.devices.size();
+                         i += static_cast<std::size_t>(plan.threads)) {
+                        on({.Device = plan.devices[i], .Done = false, .Result = {}, .Total = plan.total,
+                            .Completed = ++completed});
+                    }
+                });
+            }
+            for (auto& thread : threads) thread.join();
+            if (plan.holdDiscovery) hold(scanCtx);
+            result.Devices = plan.devices;
+            on({.Device = {}, .Done = true, .Result = result, .Total = plan.total, .Completed = plan.total});
+            return {};
+        }
+
+        std::expected<void, Error> arp(const Context& pass, const rawscan::ResultCallback& on) {
+            for (const discover::Device& device : plan.arpDevices) {
+                on({*Ipv4::parse(device.IP), parseMAC(device.MAC)});
+            }
+            if (plan.holdArp) hold(pass);
+            if (plan.arpError) return std::unexpected(*plan.arpError);
+            return {};
+        }
+
+        static platform::HardwareAddress parseMAC(const std::string& text) {
+            platform::HardwareAddress mac{};
+            for (std::size_t i = 0; i < mac.size(); ++i) {
+                mac[i] = static_cast<std::uint8_t>(std::stoi(text.substr(i * 3, 2), nullptr, 16));
+            }
+            return mac;
+        }
+    };
+
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace qv::ui::testing
