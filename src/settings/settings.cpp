@@ -12,7 +12,15 @@ std::shared_ptr<platform::CredentialEntry> Store::SystemAPIKeyEntry(std::string_
 
 std::string Store::APIKey() { return apiKey_.Get(); }
 
-std::expected<void, Error> Store::SetAPIKey(std::string_view key) { return apiKey_.Set(key); }
+std::expected<void, Error> Store::SetAPIKey(std::string_view key, const Context& ctx) { return apiKey_.Set(key, ctx); }
+
+void Store::SetAPIKeyInBackground(std::string key, Context ctx, APIKeyHolder::Done done) {
+    apiKey_.SetInBackground(std::move(key), std::move(ctx), std::move(done));
+}
+
+void Store::RefreshAPIKey() { apiKey_.Refresh(); }
+
+void Store::OnAPIKeyChanged(std::function<void()> changed) { apiKey_.SetListener(std::move(changed)); }
 
 std::string Store::BaseURL() const { return prefs_->Text(baseURLKey); }
 

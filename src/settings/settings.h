@@ -1,10 +1,12 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "platform/credentials.h"
 #include "settings/api_key.h"
@@ -35,9 +37,18 @@ public:
     // The credential store's entry that holds this application's API key.
     static std::shared_ptr<platform::CredentialEntry> SystemAPIKeyEntry(std::string_view appID);
 
-    // Empty means not signed in.
+    // Empty means not signed in. Answers from memory; see APIKeyHolder.
     std::string APIKey();
-    std::expected<void, Error> SetAPIKey(std::string_view key);
+    // Blocks until the credential store answers or `ctx` ends: not for the
+    // interface thread, which uses SetAPIKeyInBackground.
+    std::expected<void, Error> SetAPIKey(std::string_view key, const Context& ctx = Context());
+    // Stores the key off the calling thread; `done` runs there with the outcome.
+    void SetAPIKeyInBackground(std::string key, Context ctx, APIKeyHolder::Done done);
+    // Reads the credential store again in the background (window activated,
+    // scan started), so that a key stored or unlocked meanwhile is picked up.
+    void RefreshAPIKey();
+    // Called on a background thread when a read finds a different key.
+    void OnAPIKeyChanged(std::function<void()> changed);
 
     std::string BaseURL() const;
     std::expected<void, Error> SetBaseURL(std::string_view url);

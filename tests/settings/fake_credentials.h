@@ -10,13 +10,18 @@
 
 namespace qv::settings::testing {
 
-// A credential entry in memory that can be slowed down or made to fail.
+// A credential entry in memory that can be slowed down, locked or made to fail.
 class FakeCredentialEntry final : public platform::CredentialEntry {
 public:
     std::optional<std::string> secret;
     std::optional<Error> failure;  // every call fails with it
+    // Like a locked keyring without a prompt: reads find no entry, writes fail.
+    std::atomic<bool> locked{false};
     std::chrono::milliseconds readDelay{0};
+    // While set and running, writes wait for it to end (or for their context).
+    std::optional<Context> writeGate;
     std::atomic<int> reads{0};
+    std::atomic<int> writes{0};
 
     // Answers with what was stored when the call came in, after `readDelay`.
     std::expected<std::optional<std::string>, Error> read(const Context& ctx) override {
@@ -24,22 +29,20 @@ public:
         std::expected<std::optional<std::string>, Error> answer;
         {
             std::lock_guard guard(lock_);
-            answer = failure ? decltype(answer)(std::unexpected(*failure)) : decltype(answer)(secret);
+            if (failure) answer = std::unexpected(*failure);
+            else answer = locked ? std::nullopt : secret;
         }
         if (readDelay.count() > 0 && ctx.waitFor(readDelay)) return std::unexpected(*ctx.err());
         return answer;
     }
-    std::expected<void, Error> write(const Context&, std::string_view text) override {
-        std::lock_guard guard(lock_);
-        if (failure) return std::unexpected(*failure);
-        secret = std::string(text);
-        return {};
+    std::expected<void, Error> write(const Context& ctx, std::string_view text) override {
+        return change(ctx, std::string(text));
     }
-    std::expected<void, Error> erase(const Context&) override {
+    std::expected<void, Error> erase(const Context& ctx) override { return change(ctx, std::nullopt); }
+
+    void set(std::optional<std::string> text) {
         std::lock_guard guard(lock_);
-        if (failure) return std::unexpected(*failure);
-        secret.reset();
-        return {};
+        secret = std::move(text);
     }
     std::optional<std::string> stored() {
         std::lock_guard guard(lock_);
@@ -47,6 +50,21 @@ public:
     }
 
 private:
+    std::expected<void, Error> change(const Context& ctx, std::optional<std::string> text) {
+        ++writes;
+        if (writeGate) {
+            const Context held = writeGate->withCancel();
+            const auto sub = ctx.onDone([held] { held.cancel(); });
+            held.wait();
+            if (auto ended = ctx.err()) return std::unexpected(*ended);
+        }
+        std::lock_guard guard(lock_);
+        if (failure) return std::unexpected(*failure);
+        if (locked) return std::unexpected(Error("secret service: the collection is locked"));
+        secret = std::move(text);
+        return {};
+    }
+
     std::mutex lock_;
 };
 

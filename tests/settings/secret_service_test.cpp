@@ -4,6 +4,7 @@
 
 #include "base/context.h"
 #include "settings/settings.h"
+#include "eventually.h"
 #include "scratch_dir.h"
 
 namespace qv::settings {
@@ -43,7 +44,7 @@ TEST_F(SecretServiceTest, StoreKeepsTheKeyInTheKeyringAcrossRestarts) {
     {
         Store store(prefs, Store::SystemAPIKeyEntry("com.quorvalan.scanner"));
         EXPECT_EQ(store.APIKey(), "legacy-key");
-        EXPECT_FALSE(prefs->Has("quorvalan.apiKey"));
+        EXPECT_TRUE(testing::eventually([&] { return !prefs->Has("quorvalan.apiKey"); }));
     }
     {
         Store restarted(Preferences::Open(file).value(), Store::SystemAPIKeyEntry("com.quorvalan.scanner"));

@@ -1,10 +1,14 @@
 #include "settings/settings.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "eventually.h"
 #include "fake_credentials.h"
 #include "scratch_dir.h"
 
@@ -12,6 +16,7 @@ namespace qv::settings {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::FakeCredentialEntry;
 using testing::ScratchDir;
 
@@ -84,9 +89,10 @@ TEST_F(SettingsTest, WindowSizeNeedsBothValuesAboveZero) {
 
 TEST_F(SettingsTest, LegacyKeyMovesToTheCredentialStore) {
     ASSERT_TRUE(prefs()->SetText("quorvalan.apiKey", "legacy-key"));
-    EXPECT_EQ(store()->APIKey(), "legacy-key");
+    auto s = store();
+    EXPECT_EQ(s->APIKey(), "legacy-key");
+    ASSERT_TRUE(eventually([&] { return !prefs()->Has("quorvalan.apiKey"); }));
     EXPECT_EQ(entry_->stored(), "legacy-key");
-    EXPECT_FALSE(prefs()->Has("quorvalan.apiKey"));
     EXPECT_EQ(fileText().find("legacy-key"), std::string::npos);
     EXPECT_EQ(store()->APIKey(), "legacy-key");
 }
@@ -96,6 +102,22 @@ TEST_F(SettingsTest, LegacyKeyStaysWhenTheCredentialStoreCannotTakeIt) {
     entry_->failure = Error("secret service: no such bus");
     EXPECT_EQ(store()->APIKey(), "legacy-key");
     EXPECT_EQ(prefs()->Text("quorvalan.apiKey"), "legacy-key");
+}
+
+TEST_F(SettingsTest, LegacyKeyMovesOnceALockedStoreOpens) {
+    ASSERT_TRUE(prefs()->SetText("quorvalan.apiKey", "legacy-key"));
+    entry_->locked = true;
+    auto s = store({.refreshGap = 0ms});
+    EXPECT_EQ(s->APIKey(), "legacy-key");
+    ASSERT_TRUE(eventually([&] { return entry_->writes == 1; }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(prefs()->Text("quorvalan.apiKey"), "legacy-key") << "never dropped before the store holds it";
+
+    entry_->locked = false;
+    s->RefreshAPIKey();
+    ASSERT_TRUE(eventually([&] { return !prefs()->Has("quorvalan.apiKey"); }));
+    EXPECT_EQ(entry_->stored(), "legacy-key");
+    EXPECT_EQ(s->APIKey(), "legacy-key");
 }
 
 TEST_F(SettingsTest, SetAPIKeyReplacesAndDeletesTheEntryAndDropsTheLegacyCopy) {
@@ -122,51 +144,151 @@ TEST_F(SettingsTest, UnreachableCredentialStoreKeepsTheKeyOutOfTheClear) {
     EXPECT_EQ(fileText().find("secret-key"), std::string::npos);
 }
 
-TEST_F(SettingsTest, KeyIsReadOnceAndFailedReadsAreRetriedLater) {
+TEST_F(SettingsTest, AKnownKeyIsReadOnce) {
     entry_->secret = "k";
     auto s = store();
     for (int i = 0; i < 100; ++i) ASSERT_EQ(s->APIKey(), "k");
     EXPECT_EQ(entry_->reads, 1);
-
-    auto failing = std::make_shared<FakeCredentialEntry>();
-    failing->failure = Error("secret service: no such bus");
-    Store retrying(prefs(), failing, {.retryAfter = 100ms});
-    EXPECT_EQ(retrying.APIKey(), "");
-    EXPECT_EQ(retrying.APIKey(), "");
-    EXPECT_EQ(failing->reads, 1);
-    std::this_thread::sleep_for(150ms);
-    failing->failure.reset();
-    failing->secret = "late";
-    EXPECT_EQ(retrying.APIKey(), "late");
-    EXPECT_EQ(failing->reads, 2);
 }
 
-TEST_F(SettingsTest, SlowCredentialStoreNeverStallsTheCaller) {
-    entry_->secret = "k";
-    entry_->readDelay = 300ms;
-    const auto start = std::chrono::steady_clock::now();
-    auto s = store({.readWait = 20ms});
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(s->APIKey(), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
-    std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(s->APIKey(), "k");
-    EXPECT_EQ(entry_->reads, 1);
+// A store that first answers without a key (locked, empty or unreachable) and
+// holds one later signs the user in without a restart: on the next read after
+// the retry interval, or at once when asked to refresh.
+TEST_F(SettingsTest, AKeyThatAppearsLaterSignsTheUserIn) {
+    enum class Miss { Locked, Missing, Failing };
+    for (const Miss miss : {Miss::Locked, Miss::Missing, Miss::Failing}) {
+        for (const bool byRefresh : {true, false}) {
+            SCOPED_TRACE(static_cast<int>(miss) * 2 + byRefresh);
+            auto entry = std::make_shared<FakeCredentialEntry>();
+            if (miss == Miss::Locked) {
+                entry->secret = "late";
+                entry->locked = true;
+            }
+            if (miss == Miss::Failing) entry->failure = Error("secret service: no such bus");
+            Store s(prefs(), entry, {.retryAfter = 150ms, .refreshGap = 0ms});
+            std::atomic<int> changes{0};
+            s.OnAPIKeyChanged([&] { ++changes; });
+            EXPECT_EQ(s.APIKey(), "");
 
-    // A key set while the first read is still out wins over what it reads.
-    auto other = std::make_shared<FakeCredentialEntry>();
-    other->secret = "old";
-    other->readDelay = 200ms;
-    Store racing(prefs(), other, {.readWait = 1ms});
+            entry->locked = false;
+            entry->failure.reset();
+            entry->set("late");
+            EXPECT_EQ(s.APIKey(), "") << "not asked again before the retry interval";
+            EXPECT_EQ(entry->reads, 1);
+
+            if (byRefresh) {
+                s.RefreshAPIKey();
+            } else {
+                std::this_thread::sleep_for(200ms);
+                (void)s.APIKey();
+            }
+            EXPECT_TRUE(eventually([&] { return s.APIKey() == "late"; }));
+            EXPECT_EQ(changes, 1);
+        }
+    }
+}
+
+TEST_F(SettingsTest, ReadsFollowTheStoreButALockedStoreKeepsTheKnownKey) {
+    entry_->secret = "k";
+    auto s = store({.refreshGap = 0ms});
+    ASSERT_EQ(s->APIKey(), "k");
+    std::this_thread::sleep_for(20ms);  // the first read's own change is reported after it
+    std::atomic<int> changes{0};
+    s->OnAPIKeyChanged([&] { ++changes; });
+
+    entry_->locked = true;
+    s->RefreshAPIKey();
+    ASSERT_TRUE(eventually([&] { return entry_->reads == 2; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(s->APIKey(), "k") << "no entry may only mean locked";
+    EXPECT_EQ(changes, 0);
+
+    entry_->locked = false;
+    entry_->set("replaced elsewhere");
+    s->RefreshAPIKey();
+    EXPECT_TRUE(eventually([&] { return s->APIKey() == "replaced elsewhere"; }));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SettingsTest, RefreshRightAfterAReadDoesNotAskAgain) {
+    entry_->locked = true;
+    auto s = store({.refreshGap = 10s});
+    EXPECT_EQ(s->APIKey(), "");
+    s->RefreshAPIKey();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(entry_->reads, 1) << "a dismissed unlock prompt must not come straight back";
+}
+
+TEST_F(SettingsTest, SlowWritesRunInTheBackgroundWithoutATimeLimitAndCanBeCancelled) {
+    entry_->secret = "old";
+    const Context gate;
+    entry_->writeGate = gate;
+    auto s = store();
+    ASSERT_EQ(s->APIKey(), "old");
+
+    std::promise<std::expected<void, Error>> cancelled;
+    const Context userCancel;
+    s->SetAPIKeyInBackground("abandoned", userCancel, [&](auto r) { cancelled.set_value(std::move(r)); });
+    auto outcome = cancelled.get_future();
+    EXPECT_EQ(outcome.wait_for(100ms), std::future_status::timeout) << "waits for the store, not the caller";
+    EXPECT_EQ(s->APIKey(), "old");
+    userCancel.cancel();
+    auto r = outcome.get();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().isCanceled()) << r.error().message();
+    EXPECT_EQ(entry_->stored(), "old");
+    EXPECT_EQ(s->APIKey(), "old");
+
+    // Longer than any prompt limit the store ever had: a person types a password.
+    std::promise<std::expected<void, Error>> saved;
+    s->SetAPIKeyInBackground("new", Context(), [&](auto r) { saved.set_value(std::move(r)); });
+    std::this_thread::sleep_for(2100ms);
+    gate.cancel();
+    EXPECT_TRUE(saved.get_future().get());
+    EXPECT_EQ(entry_->stored(), "new");
+    EXPECT_EQ(s->APIKey(), "new");
+}
+
+TEST_F(SettingsTest, AUsersKeySupersedesALegacyMoveWaitingOnTheStore) {
+    ASSERT_TRUE(prefs()->SetText("quorvalan.apiKey", "legacy-key"));
+    const Context gate;
+    entry_->writeGate = gate;
+    auto s = store();
+    EXPECT_EQ(s->APIKey(), "legacy-key");
+    ASSERT_TRUE(eventually([&] { return entry_->writes == 1; }));
+    std::promise<std::expected<void, Error>> saved;
+    s->SetAPIKeyInBackground("mine", Context(), [&](auto r) { saved.set_value(std::move(r)); });
+    ASSERT_TRUE(eventually([&] { return entry_->writes == 2; })) << "the move gave way";
+    gate.cancel();
+    EXPECT_TRUE(saved.get_future().get());
+    EXPECT_EQ(entry_->stored(), "mine");
+    EXPECT_EQ(s->APIKey(), "mine");
+    EXPECT_FALSE(prefs()->Has("quorvalan.apiKey"));
+}
+
+TEST_F(SettingsTest, AKeySetWhileTheFirstReadIsOutWins) {
+    entry_->secret = "old";
+    entry_->readDelay = 200ms;
+    Store racing(prefs(), entry_, {.readWait = 1ms});
     ASSERT_TRUE(racing.SetAPIKey("new"));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(racing.APIKey(), "new");
 }
 
-TEST_F(SettingsTest, DestroyingTheStoreCancelsAHangingRead) {
+TEST_F(SettingsTest, DestroyingTheStoreEndsHangingReadsAndWrites) {
     entry_->readDelay = 60s;
+    entry_->writeGate = Context();
     const auto start = std::chrono::steady_clock::now();
-    store({.readWait = 1ms})->APIKey();
+    std::promise<std::expected<void, Error>> saved;
+    auto outcome = saved.get_future();
+    {
+        auto s = store({.readWait = 1ms});
+        s->APIKey();
+        s->SetAPIKeyInBackground("k", Context(), [&](auto r) { saved.set_value(std::move(r)); });
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    ASSERT_EQ(outcome.wait_for(0s), std::future_status::ready);
+    EXPECT_FALSE(outcome.get());
 }
 
 }  // namespace

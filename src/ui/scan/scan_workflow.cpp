@@ -62,6 +62,8 @@ void Controller::runScan(bool advanced) {
     if (scanning) return;
     scanning = true;
     userStopped = false;
+    // A key unlocked or stored elsewhere is read before the lookups need it.
+    store->RefreshAPIKey();
     const Context ctx = Context().withTimeout(kScanDeadline);
     scanCancel = [ctx] { ctx.cancel(); };
 

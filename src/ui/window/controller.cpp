@@ -40,7 +40,12 @@ void Controller::showHistoryPage() {
     if (historyPage && historyRefresh) historyRefresh();
 }
 
-void Controller::refreshSignInButton() { refreshSidebarStatus(); }
+void Controller::refreshSignInButton() {
+    refreshSidebarStatus();
+    refreshNoKeyNotice();
+    if (settingsAccountRefresh) settingsAccountRefresh();
+    refreshTable();  // the vendor column's texts depend on it
+}
 
 void Controller::refreshSidebarStatus() {
     if (!sidebarStatusHeading || !sidebarStatusDetail) return;
@@ -48,6 +53,13 @@ void Controller::refreshSidebarStatus() {
     sidebarStatusHeading->setText(signedIn ? QStringLiteral("API key configured") : QStringLiteral("Not signed in"));
     sidebarStatusDetail->setText(signedIn ? QStringLiteral("Vendor intelligence available")
                                           : QStringLiteral("Connect a key for vendor lookups"));
+}
+
+void Controller::refreshNoKeyNotice() {
+    if (!noKeyNotice || !neutralNote) return;
+    const bool signedIn = !store->APIKey().empty();
+    noKeyNotice->setVisible(!signedIn);
+    neutralNote->setVisible(signedIn);
 }
 
 void Controller::onCloseRequested() {

@@ -97,6 +97,11 @@ public:
     QLabel* tableFooterHint = nullptr;
     // Where the account notice goes, at the bottom of the workspace.
     QWidget* accountNoticeSlot = nullptr;
+    // The overview's account notice and the note that replaces it once a key is stored.
+    QWidget* noKeyNotice = nullptr;
+    QWidget* neutralNote = nullptr;
+    // Sets the settings page's account texts from the stored key; set by that page.
+    std::function<void()> settingsAccountRefresh;
     QLabel* statusText = nullptr;
     StatusHoverTarget* statusHover = nullptr;
     QLabel* deviceCount = nullptr;
@@ -155,6 +160,8 @@ public:
     // Refreshes everything that depends on whether an API key is stored.
     void refreshSignInButton();
     void refreshSidebarStatus();
+    // Shows noKeyNotice without a stored key, else neutralNote.
+    void refreshNoKeyNotice();
 
     // The window's close handler, also "Close Window": asks first while a
     // scan runs, then stores the window size and closes.

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 
+#include "settings/settings.h"
+
 namespace qv::ui {
 
 MainWindow::MainWindow() { controller_->window = this; }
@@ -19,6 +21,11 @@ void MainWindow::closeNow() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!closing_) controller_->onCloseRequested();
     event->setAccepted(closing_);
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && controller_->store) controller_->store->RefreshAPIKey();
+    return QMainWindow::event(event);
 }
 
 }  // namespace qv::ui

@@ -28,6 +28,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Activation asks the keyring again: the user may have unlocked it meanwhile.
+    bool event(QEvent* event) override;
 
 private:
     bool closing_ = false;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -16,10 +17,13 @@
 #include "history/history.h"
 #include "settings/settings.h"
 #include "theme/brand.h"
+#include "ui/dialogs/sign_in_dialog.h"
+#include "ui/pages/settings/settings_page.h"
 #include "ui/window/main_window.h"
 #include "ui/window/menu.h"
 #include "ui/pages/overview/overview_page.h"
 #include "ui/window/placeholder_page.h"
+#include "ui/window/post.h"
 #include "ui/window/screenshot.h"
 #include "ui/window/sidebar.h"
 #include "ui/window/update_banner.h"
@@ -34,7 +38,7 @@ void build(Controller& c) {
     c.overviewPage = buildOverviewPage(c);
     c.extractPage = newPlaceholderPage(QStringLiteral("Extract MACs"));
     c.historyPage = newPlaceholderPage(QStringLiteral("Scan history"));
-    c.settingsPage = newPlaceholderPage(QStringLiteral("Settings"));
+    c.settingsPage = buildSettingsPage(c);
     c.pageStack = new QStackedWidget;
     for (QWidget* page : {c.overviewPage, c.extractPage, c.historyPage, c.settingsPage}) {
         page->hide();
@@ -88,6 +92,13 @@ std::unique_ptr<MainWindow> NewWindow(QApplication& app, WindowDeps deps) {
     };
     c.scanSource = deps.scanSource ? std::move(*deps.scanSource) : systemScanSource();
     c.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    c.onSignIn = [&c] { showSignInDialog(c.window, c.store, [&c] { c.refreshSignInButton(); }, c.openURL); };
+    // A key that appears, changes or unlocks later reaches the window at once.
+    c.store->OnAPIKeyChanged([window = QPointer<MainWindow>(w)] {
+        postToUi([window] {
+            if (window) window->controller().refreshSignInButton();
+        });
+    });
 
     theme::applyVariant(app, theme::parseVariant(c.store->Theme()));
     build(c);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -313,7 +314,9 @@ TEST_F(ScanWorkflowTest, ReportsDueSignalsAfterTheScanUnlessReportingIsOff) {
     // Already sent: nothing is due. Off: nothing is even considered.
     c().onScan();
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
-    c().store->SetCommunityReportingEnabled(false).value();
+    auto* reporting = c().settingsPage->findChild<QCheckBox*>(QStringLiteral("communityReporting"));
+    ASSERT_NE(reporting, nullptr);
+    reporting->click();  // off, from the settings page
     c().onScan();
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     ASSERT_TRUE(waitForBackground(5s));

@@ -17,6 +17,7 @@
 #include "ui/delegates/identity_delegate.h"
 #include "ui/delegates/arrow_delegate.h"
 #include "ui/dialogs/export_chooser.h"
+#include "ui/pages/overview/account_notice.h"
 #include "ui/pages/overview/control_bar.h"
 #include "ui/pages/overview/placeholder_state.h"
 #include "ui/pages/overview/results_model.h"
@@ -194,6 +195,7 @@ QWidget* buildWorkspace(Controller& c) {
     c.accountNoticeSlot = new QWidget;
     auto* slot = new QVBoxLayout(c.accountNoticeSlot);
     slot->setContentsMargins(0, 0, 0, 0);
+    slot->addWidget(buildAccountNotice(c));
     column->addWidget(c.accountNoticeSlot);
     return workspace;
 }

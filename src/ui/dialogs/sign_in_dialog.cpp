@@ -1,0 +1,185 @@
+#include "ui/dialogs/sign_in_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "product/service_addresses.h"
+#include "settings/settings.h"
+#include "theme/brand.h"
+#include "ui/widgets/layout_spacer.h"
+#include "ui/widgets/themed_text.h"
+#include "ui/window/post.h"
+
+namespace qv::ui {
+namespace {
+
+constexpr auto kSlowSave = std::chrono::milliseconds(1500);
+
+QLabel* wrapped(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+ThemedText* themed(const QString& text, const char* colour, qreal size, theme::FontResource font) {
+    auto* t = new ThemedText(text, colour, size);
+    t->setFontSource(font);
+    return t;
+}
+
+}  // namespace
+
+SignInDialog::SignInDialog(QWidget* parent, std::shared_ptr<settings::Store> store, std::function<void()> afterSave,
+                           std::function<void(const QUrl&)> openURL)
+    : QDialog(parent), store_(std::move(store)), afterSave_(std::move(afterSave)) {
+    setAccessibleName(QStringLiteral("Connect your API key"));
+    resize(kSize);
+    const QString site = QLatin1String(product::kWebsiteName);
+    const int padding = static_cast<int>(theme::size("padding"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(padding * 2, padding * 2, padding * 2, padding * 2);
+    column->setSpacing(padding);
+
+    column->addWidget(themed(QStringLiteral("VENDOR INTELLIGENCE"), "placeholder", 11,
+                             theme::FontResource::IBMPlexMonoMedium));
+    column->addWidget(themed(QStringLiteral("Connect your API key"), "foreground", 20,
+                             theme::FontResource::BricolageBold));
+    column->addItem(layoutSpacer(4));
+    column->addWidget(wrapped(
+        QStringLiteral("Add vendor, device, and virtualization lookups to your scans using your %1 key.").arg(site)));
+    column->addItem(layoutSpacer(10));
+
+    auto* keyLabel = new QLabel(QStringLiteral("API key"));
+    keyLabel->setProperty("role", "heading");
+    column->addWidget(keyLabel);
+    entry_ = new QLineEdit(QString::fromStdString(store_->APIKey()));
+    entry_->setEchoMode(QLineEdit::Password);
+    entry_->setPlaceholderText(QLatin1String(product::kAPIKeyPrefix) + QStringLiteral("…"));
+    entry_->setAccessibleName(QStringLiteral("API key"));
+    keyLabel->setBuddy(entry_);
+    column->addWidget(entry_);
+    error_ = new ThemedText({}, "error", 12);
+    error_->setElided(true);
+    column->addWidget(error_);
+
+    const QString signup = QLatin1String(product::kWebsiteURL) + QStringLiteral("/signup");
+    auto* link = new QLabel(QStringLiteral("<a href=\"%1\">Get an API key at %2/signup</a>").arg(signup, site));
+    link->setObjectName(QStringLiteral("signupLink"));
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    link->setAccessibleName(QStringLiteral("Get an API key at %1/signup").arg(site));
+    connect(link, &QLabel::linkActivated, this, [openURL](const QString& url) { openURL(QUrl(url)); });
+    column->addWidget(link);
+    column->addItem(layoutSpacer(8));
+    auto* note = wrapped(QStringLiteral("Local scanning works without a key. Connecting enables remote lookup requests."));
+    note->setProperty("importance", "low");
+    column->addWidget(note);
+    column->addItem(layoutSpacer(12));
+    column->addStretch(1);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(padding);
+    savingNote_ = new ThemedText({}, "placeholder", 12);
+    savingNote_->setFontSource(theme::FontResource::PublicSansMedium);
+    savingNote_->setElided(true);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"));
+    cancel_->setAutoDefault(false);
+    save_ = new QPushButton(QStringLiteral("Save API key"));
+    save_->setProperty("importance", "high");
+    save_->setDefault(true);
+    actions->addWidget(savingNote_, 1);
+    actions->addWidget(cancel_);
+    actions->addWidget(save_);
+    column->addLayout(actions);
+
+    slowSave_ = new QTimer(this);
+    slowSave_->setSingleShot(true);
+    slowSave_->setInterval(kSlowSave);
+    connect(slowSave_, &QTimer::timeout, this, [this] {
+        savingNote_->setText(QStringLiteral("Waiting for your keyring to unlock…"));
+        savingNote_->setAccessibleName(savingNote_->text());
+    });
+    connect(cancel_, &QPushButton::clicked, this, &SignInDialog::reject);
+    connect(save_, &QPushButton::clicked, this, &SignInDialog::save);
+    entry_->setFocus();
+}
+
+SignInDialog::~SignInDialog() { saveCtx_.cancel(); }
+
+void SignInDialog::reject() {
+    saveCtx_.cancel();
+    QDialog::reject();
+}
+
+void SignInDialog::save() {
+    if (saving_) return;
+    const QString key = entry_->text();
+    if (key.trimmed().isEmpty()) {
+        showError(QStringLiteral("Enter an API key to continue."));
+        return;
+    }
+    // A refusal of an earlier attempt no longer applies to this one.
+    showError({});
+    setSaving(true);
+    saveCtx_ = Context();
+    // The outcome comes back on the store's thread: hand it to the interface
+    // thread, where this dialog or, once it is gone, its parent may answer it.
+    store_->SetAPIKeyInBackground(
+        key.toStdString(), saveCtx_,
+        [dialog = QPointer<SignInDialog>(this), parent = QPointer<QWidget>(parentWidget()),
+         afterSave = afterSave_](std::expected<void, Error> outcome) {
+            postToUi([dialog, parent, afterSave, outcome = std::move(outcome)] {
+                if (dialog) {
+                    dialog->saved(outcome);
+                } else if (outcome && parent && afterSave) {
+                    afterSave();  // cancelled too late: the key is stored all the same
+                }
+            });
+        });
+}
+
+void SignInDialog::saved(const std::expected<void, Error>& outcome) {
+    setSaving(false);
+    if (outcome) {
+        accept();
+        if (afterSave_) afterSave_();
+        return;
+    }
+    if (outcome.error().isCanceled()) return;
+    showError(QStringLiteral("Your keyring did not store the key. Unlock it and try again."),
+              QString::fromStdString(outcome.error().message()));
+}
+
+void SignInDialog::setSaving(bool saving) {
+    saving_ = saving;
+    entry_->setReadOnly(saving);
+    save_->setEnabled(!saving);
+    save_->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("Save API key"));
+    savingNote_->setText(saving ? QStringLiteral("Saving to your keyring…") : QString());
+    savingNote_->setAccessibleName(savingNote_->text());
+    if (saving) {
+        slowSave_->start();
+    } else {
+        slowSave_->stop();
+    }
+}
+
+void SignInDialog::showError(const QString& text, const QString& detail) {
+    error_->setText(text);
+    error_->setToolTip(detail);
+    error_->setAccessibleName(text);
+    error_->setAccessibleDescription(detail);
+}
+
+void showSignInDialog(QWidget* parent, std::shared_ptr<settings::Store> store, std::function<void()> afterSave,
+                      std::function<void(const QUrl&)> openURL) {
+    auto* dialog = new SignInDialog(parent, std::move(store), std::move(afterSave), std::move(openURL));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "settings/fake_credentials.h"
+#include "settings/settings.h"
+#include "ui/dialogs/sign_in_dialog.h"
+#include "ui/widgets/themed_text.h"
+
+namespace qv::ui {
+namespace {
+
+using settings::testing::FakeCredentialEntry;
+
+class SignInDialogTest : public ::testing::Test {
+protected:
+    SignInDialogTest() {
+        prefs_ = settings::Preferences::Open(dir_.filePath("prefs.json").toStdString()).value();
+        store_ = std::make_shared<settings::Store>(prefs_, keys_);
+    }
+
+    // A dialog over the parent, open and modal as the application shows it.
+    SignInDialog& open() {
+        dialog_ = new SignInDialog(&parent_, store_, [this] { ++afterSaves_; }, [this](const QUrl& url) {
+            opened_ << url.toString();
+        });
+        dialog_->open();
+        return *dialog_;
+    }
+    void type(const QString& key) {
+        dialog_->keyEntry()->clear();
+        QTest::keyClicks(dialog_->keyEntry(), key);
+    }
+
+    QTemporaryDir dir_;
+    std::shared_ptr<FakeCredentialEntry> keys_ = std::make_shared<FakeCredentialEntry>();
+    std::shared_ptr<settings::Preferences> prefs_;
+    std::shared_ptr<settings::Store> store_;
+    QWidget parent_;
+    QPointer<SignInDialog> dialog_;
+    int afterSaves_ = 0;
+    QStringList opened_;
+};
+
+TEST_F(SignInDialogTest, StartsFromTheStoredKeyMaskedWithAHintOfItsShape) {
+    store_->SetAPIKey("qv_live_stored").value();
+    SignInDialog& d = open();
+    EXPECT_EQ(d.keyEntry()->text(), QStringLiteral("qv_live_stored"));
+    EXPECT_EQ(d.keyEntry()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(d.keyEntry()->placeholderText(), QStringLiteral("qv_live_…"));
+    EXPECT_EQ(d.keyEntry()->accessibleName(), QStringLiteral("API key"));
+    EXPECT_EQ(d.errorLine()->text(), QString());
+    EXPECT_EQ(d.size(), SignInDialog::kSize.expandedTo(d.minimumSizeHint()));
+    EXPECT_TRUE(d.windowTitle().isEmpty());
+    EXPECT_EQ(d.accessibleName(), QStringLiteral("Connect your API key"));
+    EXPECT_EQ(d.saveButton()->text(), QStringLiteral("Save API key"));
+    EXPECT_EQ(d.saveButton()->property("importance"), QStringLiteral("high"));
+}
+
+TEST_F(SignInDialogTest, RefusesABlankKeyAndStoresAnyOtherExactlyAsTyped) {
+    for (const QString& blank : {QString(), QStringLiteral("   ")}) {
+        SignInDialog& d = open();
+        type(blank);
+        d.saveButton()->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.errorLine()->text(), QStringLiteral("Enter an API key to continue."));
+        EXPECT_FALSE(d.saving());
+        d.reject();
+    }
+    EXPECT_EQ(keys_->writes, 0);
+
+    SignInDialog& d = open();
+    type(QStringLiteral("  qv_live_spaced "));
+    QTest::keyClick(d.keyEntry(), Qt::Key_Return);  // Enter saves
+    ASSERT_TRUE(QTest::qWaitFor([&] { return afterSaves_ == 1; }, 5000));
+    EXPECT_FALSE(dialog_ && dialog_->isVisible());
+    EXPECT_EQ(keys_->stored(), "  qv_live_spaced ");
+    EXPECT_EQ(store_->APIKey(), "  qv_live_spaced ");
+}
+
+TEST_F(SignInDialogTest, ShowsThatItIsSavingStaysResponsiveAndCanBeCancelled) {
+    store_->SetAPIKey("qv_live_old").value();
+    const Context unlock;
+    keys_->writeGate = unlock;  // the keyring waits for its unlock prompt
+    SignInDialog& d = open();
+    type(QStringLiteral(" "));
+    d.saveButton()->click();
+    type(QStringLiteral("qv_live_new"));
+    d.saveButton()->click();
+    EXPECT_TRUE(d.saving());
+    EXPECT_EQ(d.errorLine()->text(), QString()) << "the earlier refusal no longer applies";
+    EXPECT_FALSE(d.saveButton()->isEnabled());
+    EXPECT_EQ(d.saveButton()->text(), QStringLiteral("Saving…"));
+    EXPECT_TRUE(d.keyEntry()->isReadOnly());
+    EXPECT_EQ(d.savingNote()->text(), QStringLiteral("Saving to your keyring…"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.savingNote()->text().startsWith(QStringLiteral("Waiting")); }, 5000))
+        << "a long wait is explained";
+    EXPECT_TRUE(d.cancelButton()->isEnabled());
+
+    d.cancelButton()->click();
+    EXPECT_FALSE(d.isVisible());
+    QTest::qWait(50);
+    EXPECT_EQ(afterSaves_, 0);
+    EXPECT_EQ(keys_->stored(), "qv_live_old");
+    EXPECT_EQ(store_->APIKey(), "qv_live_old");
+}
+
+TEST_F(SignInDialogTest, AKeyringThatRefusesKeepsTheDialogOpenWithTheReason) {
+    keys_->locked = true;
+    SignInDialog& d = open();
+    type(QStringLiteral("qv_live_new"));
+    d.saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.saving(); }, 5000));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.errorLine()->text(), QStringLiteral("Your keyring did not store the key. Unlock it and try again."));
+    EXPECT_TRUE(d.errorLine()->toolTip().contains(QStringLiteral("the collection is locked")));
+    EXPECT_TRUE(d.saveButton()->isEnabled());
+    EXPECT_EQ(afterSaves_, 0);
+
+    keys_->locked = false;
+    d.saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return afterSaves_ == 1; }, 5000));
+    EXPECT_EQ(keys_->stored(), "qv_live_new");
+}
+
+TEST_F(SignInDialogTest, SignupLinkOpensTheSignupPage) {
+    SignInDialog& d = open();
+    auto* link = d.findChild<QLabel*>(QStringLiteral("signupLink"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->accessibleName(), QStringLiteral("Get an API key at quorvalan.com/signup"));
+    emit link->linkActivated(QStringLiteral("https://quorvalan.com/signup"));
+    EXPECT_EQ(opened_, QStringList{QStringLiteral("https://quorvalan.com/signup")});
+}
+
+}  // namespace
+}  // namespace qv::ui

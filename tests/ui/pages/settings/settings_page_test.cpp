@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "settings/settings.h"
+#include "theme/brand.h"
+#include "ui/dialogs/sign_in_dialog.h"
+#include "ui/widgets/badge_pill.h"
+#include "ui/widgets/segmented_control.h"
+#include "ui/widgets/themed_text.h"
+#include "ui/window/window_fixture.h"
+
+namespace qv::ui {
+namespace {
+
+class SettingsPageTest : public testing::WindowTest {
+protected:
+    template <typename T>
+    T* find(const char* name) {
+        auto* found = c().settingsPage->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString heading() { return find<QLabel>("accountHeading")->text(); }
+    QString hint() { return find<ThemedText>("accountHint")->text(); }
+    QPushButton* manage() { return find<QPushButton>("manageKey"); }
+    QPushButton* disconnect() { return find<QPushButton>("disconnectKey"); }
+    QStringList badges() {
+        QStringList texts;
+        // Not a QObject type of its own: findChildren would match any widget.
+        for (auto* child : find<QWidget>("accountBadgeSlot")->findChildren<QWidget*>()) {
+            if (auto* pill = dynamic_cast<BadgePill*>(child)) texts << pill->label()->text();
+        }
+        return texts;
+    }
+    SignInDialog* signInDialog() { return c().window->findChild<SignInDialog*>(); }
+};
+
+TEST_F(SettingsPageTest, SignInAndDisconnectFromThePageTakeEffectEverywhereAtOnce) {
+    MainWindow& w = open();
+    w.show();
+    c().showSettingsPage();
+    EXPECT_EQ(heading(), QStringLiteral("Not signed in"));
+    EXPECT_EQ(hint(), QStringLiteral("Connect an API key to enable vendor and device lookups."));
+    EXPECT_EQ(manage()->text(), QStringLiteral("Sign in"));
+    EXPECT_FALSE(disconnect()->isEnabled());
+    EXPECT_TRUE(badges().isEmpty());
+
+    manage()->click();
+    SignInDialog* dialog = signInDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isModal());
+    QTest::keyClicks(dialog->keyEntry(), QStringLiteral("qv_live_abc"));
+    dialog->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heading() == QStringLiteral("API key configured"); }, 5000));
+    EXPECT_EQ(hint(), QStringLiteral("Vendor and device lookups are available when the service responds."));
+    EXPECT_EQ(manage()->text(), QStringLiteral("Change API key"));
+    EXPECT_TRUE(disconnect()->isEnabled());
+    EXPECT_EQ(badges(), QStringList{QStringLiteral("Configured")});
+    EXPECT_EQ(c().sidebarStatusHeading->text(), QStringLiteral("API key configured"));
+    EXPECT_EQ(keys_->stored(), "qv_live_abc");
+
+    // Changing the key starts from the stored one.
+    manage()->click();
+    ASSERT_NE(signInDialog(), nullptr);
+    EXPECT_EQ(signInDialog()->keyEntry()->text(), QStringLiteral("qv_live_abc"));
+    signInDialog()->cancelButton()->click();
+
+    disconnect()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heading() == QStringLiteral("Not signed in"); }, 5000));
+    EXPECT_EQ(manage()->text(), QStringLiteral("Sign in"));
+    EXPECT_FALSE(disconnect()->isEnabled());
+    EXPECT_TRUE(badges().isEmpty());
+    EXPECT_EQ(c().sidebarStatusHeading->text(), QStringLiteral("Not signed in"));
+    EXPECT_EQ(keys_->stored(), std::nullopt);
+}
+
+TEST_F(SettingsPageTest, FollowsAKeyThatTheKeyringHandsOverLater) {
+    keys_->secret = "qv_live_later";
+    keys_->locked = true;  // locked at start: reads find no entry
+    MainWindow& w = open();
+    w.show();
+    EXPECT_EQ(heading(), QStringLiteral("Not signed in"));
+
+    keys_->locked = false;
+    // As each activation of the window does; right after the first read it is ignored.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            c().store->RefreshAPIKey();
+            return heading() == QStringLiteral("API key configured");
+        },
+        5000));
+    EXPECT_EQ(c().sidebarStatusHeading->text(), QStringLiteral("API key configured"));
+}
+
+TEST_F(SettingsPageTest, ThemeChoiceStartsFromTheStoredTextAndRecoloursTheWindowAtOnce) {
+    for (const auto& [stored, index] : {std::pair{"", 0}, {"system", 0}, {"light", 1}, {"dark", 2}, {"sepia", 0}}) {
+        settings::Store(prefs(), keys_).SetTheme(stored).value();
+        open();
+        EXPECT_EQ(find<SegmentedControl>("themeChoice")->selected(), index) << stored;
+        window_.reset();
+    }
+    settings::Store(prefs(), keys_).SetTheme("light").value();
+    MainWindow& w = open();
+    w.show();
+    auto* choice = find<SegmentedControl>("themeChoice");
+    EXPECT_EQ(choice->accessibleName(), QStringLiteral("App appearance"));
+    const QColor lightBackground = w.palette().color(QPalette::Window);
+
+    choice->button(2)->click();
+    EXPECT_EQ(c().store->Theme(), "dark");
+    EXPECT_EQ(theme::currentVariant(), theme::Variant::Dark);
+    EXPECT_EQ(w.palette().color(QPalette::Window), theme::color("background", true));
+    EXPECT_NE(w.palette().color(QPalette::Window), lightBackground);
+
+    choice->button(0)->click();
+    EXPECT_EQ(c().store->Theme(), "system");
+    EXPECT_EQ(theme::currentVariant(), theme::Variant::System);
+    theme::applyVariant(*qApp, theme::Variant::Light);
+}
+
+// The end-of-scan report reads this stored choice before it sends anything.
+TEST_F(SettingsPageTest, ReportingSwitchStartsOnAndStoresEveryChange) {
+    open();
+    auto* reporting = find<QCheckBox>("communityReporting");
+    EXPECT_TRUE(reporting->isChecked()) << "on when never set";
+    EXPECT_TRUE(reporting->text().isEmpty());
+    EXPECT_EQ(reporting->accessibleName(), QStringLiteral("Help improve device detection"));
+    reporting->click();
+    EXPECT_FALSE(c().store->CommunityReportingEnabled());
+    reporting->click();
+    EXPECT_TRUE(c().store->CommunityReportingEnabled());
+
+    c().store->SetCommunityReportingEnabled(false).value();
+    window_.reset();
+    open();
+    EXPECT_FALSE(find<QCheckBox>("communityReporting")->isChecked());
+}
+
+TEST_F(SettingsPageTest, AboutOpensTheDocumentationAndTheLicences) {
+    open();
+    QPushButton* docs = nullptr;
+    QPushButton* licenses = nullptr;
+    for (auto* b : c().settingsPage->findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Documentation")) docs = b;
+        if (b->text() == QStringLiteral("Licenses")) licenses = b;
+    }
+    ASSERT_NE(docs, nullptr);
+    ASSERT_NE(licenses, nullptr);
+    docs->click();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://quorvalan.com/docs")});
+
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    licenses->click();
+    EXPECT_EQ(title, QStringLiteral("Third-party licenses"));
+}
+
+}  // namespace
+}  // namespace qv::ui
