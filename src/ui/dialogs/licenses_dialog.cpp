@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QListWidget>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -42,31 +42,28 @@ QDialog* newLicensesDialog(Controller& c) {
     auto* summary = new QLabel;
     summary->setWordWrap(true);
     summary->setProperty("importance", "low");
-    auto* text = new QLabel;
+    // A text view, not a word-wrapped label: whole notices run to 200,000
+    // characters, which a label takes seconds to lay out.
+    auto* text = new QPlainTextEdit;
     text->setObjectName(QStringLiteral("licenseText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(text);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
+    text->setAccessibleName(QStringLiteral("License text"));
+    text->setReadOnly(true);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rule = new ThemedSurface("separator");
     rule->setFixedHeight(1);
     paneColumn->addWidget(name);
     paneColumn->addWidget(summary);
     paneColumn->addItem(layoutSpacer(4));
     paneColumn->addWidget(rule);
-    paneColumn->addWidget(scroll, 1);
+    paneColumn->addWidget(text, 1);
 
     QObject::connect(list, &QListWidget::currentRowChanged, dialog, [=](int row) {
         if (row < 0 || row >= static_cast<int>(entries.size())) return;
         const legal::Entry& e = entries[static_cast<std::size_t>(row)];
         name->setText(e.Name);
         summary->setText(e.License + QStringLiteral(" · ") + e.Copyright);
-        text->setText(e.Text);
+        text->setPlainText(e.Text);
     });
     list->setCurrentRow(0);
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
-#include <QLabel>
+#include <QPlainTextEdit>
 #include <QListWidget>
 
 #include "legal/entries.h"
@@ -38,10 +38,10 @@ TEST_F(WindowTest, LicensesDialogOpensOnTheFirstFontAndFollowsTheList) {
     EXPECT_EQ(dialog->size(), QSize(700, 500));
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("licenseList"));
     auto* name = dialog->findChild<ThemedText*>(QStringLiteral("licenseName"));
-    auto* text = dialog->findChild<QLabel*>(QStringLiteral("licenseText"));
+    auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("licenseText"));
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Fonts · Bricolage Grotesque"));
     EXPECT_EQ(name->text(), QStringLiteral("Bricolage Grotesque"));
-    EXPECT_EQ(text->text(), legal::Entries().front().Text);
+    EXPECT_EQ(text->toPlainText(), legal::Entries().front().Text);
     list->setCurrentRow(3);
     EXPECT_EQ(name->text(), legal::Entries()[3].Name);
 }
