@@ -151,17 +151,36 @@ def finished(text):
         or "before the scan was stopped" in text
 
 
+def name_of(node):
+    try:
+        return node.name or ""
+    except Exception:
+        return ""
+
+
 def run_scan(window, label, start, expected_count, timeout):
     status = window.status_label()
     shown = window.text(status)
     before = time.monotonic()
     start()
-    seen = window.watch_status(status, finished, timeout, before=shown)
+    # Signed in, the discovery summary gives way to the lookup at once; one
+    # that stays means the window scanned signed out.
+    since = {}
+
+    def done(text):
+        if SUMMARY.match(text):
+            return time.monotonic() - since.setdefault(text, time.monotonic()) > 8
+        return finished(text)
+
+    seen = window.watch_status(status, done, timeout, before=shown)
     note(f"{label}: {time.monotonic() - before:.1f} s; status " + " | ".join(f"{t:.2f}s {s!r}" for t, s in seen))
     texts = [s for _, s in seen]
     final = ENRICHED.match(texts[-1])
     if not final:
-        fail(f"{label}: ended with {texts[-1]!r}")
+        signed_out = window.find_all(lambda n: name_of(n) == "Not signed in")
+        fail(f"{label}: ended with {texts[-1]!r}" + (
+            "; the window counts itself signed out: its read of the API key from the keyring failed or was late"
+            if signed_out else ""))
     elif int(final.group(1)) != expected_count:
         fail(f"{label}: final status counts {final.group(1)}, expected {expected_count}")
     return texts
