@@ -194,8 +194,10 @@ class Session:
         """An unlocked private keyring holding the API key where the application looks for it."""
         self.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="pw")
         wait_until("the Secret Service", lambda: self.name_has_owner("org.freedesktop.secrets"), 15)
-        self.run(["secret-tool", "store", "--label=Quorvalan API key", "service", APP_ID, "username", "apiKey"],
-                 input=api_key)
+        entry = ["service", APP_ID, "username", "apiKey"]
+        self.run(["secret-tool", "store", "--label=Quorvalan API key", *entry], input=api_key)
+        if self.run(["secret-tool", "lookup", *entry]) != api_key:
+            raise SessionError("the private keyring does not give back the API key it stored")
 
     def start_lookupd(self, binary, api_key):
         """Starts quorvalan-lookupd on loopback; wait_lookupd() waits until it listens (loading takes seconds)."""

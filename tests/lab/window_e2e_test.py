@@ -11,13 +11,16 @@ are then checked against the lab's truth.
 Run by root inside the scanner namespace (`lab exec`); exit 77 outside the lab
 or, unless CI is set, where the desktop tools are missing."""
 import argparse
+import importlib.util
 import json
 import os
+import pathlib
 import re
 import secrets
 import shutil
 import signal
 import sqlite3
+import subprocess
 import sys
 import time
 import urllib.request
@@ -25,7 +28,7 @@ import urllib.request
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_session import Session, SessionError, wait_until  # noqa: E402
 
-TOOLS = ["Xvfb", "dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool", "xdotool", "import"]
+TOOLS = ["Xvfb", "dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool", "xdotool", "import", "convert"]
 SCAN_TIMEOUT = 60
 ADVANCED_TIMEOUT = 75
 # Below CTest's timeout, so that the session is always taken down by this script.
@@ -60,11 +63,9 @@ def preflight():
     missing = [t for t in TOOLS if shutil.which(t) is None]
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
         missing.append("at-spi-bus-launcher")
-    try:
-        import gi  # noqa: F401
-        gi.require_version("Atspi", "2.0")
-        import pyatspi  # noqa: F401
-    except (ImportError, ValueError):
+    # Found, not imported: pyatspi connects to the buses named in the
+    # environment, which only the session started below provides.
+    if importlib.util.find_spec("pyatspi") is None:
         missing.append("python3-pyatspi")
     if missing:
         skip_or_fail("missing " + ", ".join(missing) + " (scripts/packages lists them)")
@@ -156,12 +157,24 @@ def run_scan(window, label, start, expected_count, timeout):
     shown = window.text(status)
     before = time.monotonic()
     start()
-    seen = window.watch_status(status, finished, timeout, before=shown)
+    # Signed in, the discovery summary gives way to the lookup at once; one
+    # that stays means the window scanned signed out.
+    since = {}
+
+    def done(text):
+        if SUMMARY.match(text):
+            return time.monotonic() - since.setdefault(text, time.monotonic()) > 8
+        return finished(text)
+
+    seen = window.watch_status(status, done, timeout, before=shown)
     note(f"{label}: {time.monotonic() - before:.1f} s; status " + " | ".join(f"{t:.2f}s {s!r}" for t, s in seen))
     texts = [s for _, s in seen]
     final = ENRICHED.match(texts[-1])
     if not final:
-        fail(f"{label}: ended with {texts[-1]!r}")
+        signed_out = window.find_all(lambda n: window.text(n) == "Not signed in")
+        fail(f"{label}: ended with {texts[-1]!r}" + (
+            "; the window counts itself signed out: its read of the API key from the keyring failed or was late"
+            if signed_out else ""))
     elif int(final.group(1)) != expected_count:
         fail(f"{label}: final status counts {final.group(1)}, expected {expected_count}")
     return texts
@@ -177,11 +190,10 @@ def screenshot(session, window, out, name):
     wid = session.window_id()
     session.screenshot(wid, out / f"{name}-window.png")
     # The table on its own, cut out at the place the accessibility bus reports for it.
-    import pyatspi
+    import pyatspi  # only once the session's buses are in the environment
     ext = window.table().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     x, y, _, _ = session.window_geometry(wid)
-    from subprocess import run
-    run(["convert", str(out / f"{name}-window.png"), "-crop", f"{ext.width}x{ext.height}+{ext.x - x}+{ext.y - y}",
+    subprocess.run(["convert", str(out / f"{name}-window.png"), "-crop", f"{ext.width}x{ext.height}+{ext.x - x}+{ext.y - y}",
          "+repage", str(out / f"{name}-table.png")], check=True, timeout=30)
     note(f"screenshot: {out / f'{name}-table.png'}")
 
@@ -218,7 +230,7 @@ def main():
     if pinging == arp:
         fail("the lab has no host that drops ICMP: the advanced scan proves nothing")
 
-    out = __import__("pathlib").Path(args.out)
+    out = pathlib.Path(args.out)
     shutil.rmtree(out, ignore_errors=True)
     out.mkdir(parents=True)
     out.chmod(0o755)
