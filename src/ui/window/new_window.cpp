@@ -20,7 +20,9 @@
 #include "ui/window/menu.h"
 #include "ui/pages/overview/overview_page.h"
 #include "ui/window/placeholder_page.h"
+#include "ui/window/row_actions.h"
 #include "ui/window/screenshot.h"
+#include "ui/window/share_scan.h"
 #include "ui/window/sidebar.h"
 #include "ui/window/update_banner.h"
 
@@ -90,6 +92,10 @@ std::unique_ptr<MainWindow> NewWindow(QApplication& app, WindowDeps deps) {
     c.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     theme::applyVariant(app, theme::parseVariant(c.store->Theme()));
+    c.showOverviewDeviceDetails = [&c](int visibleRow) {
+        if (rows::Row* row = visibleRowAt(c, visibleRow)) showOverviewDeviceDetails(c, *row);
+    };
+    c.onShareScan = [&c] { shareScan(c); };
     build(c);
     window->setCentralWidget(c.root);
     buildMenu(c);
