@@ -24,7 +24,9 @@
 #include "ui/pages/overview/overview_page.h"
 #include "ui/window/placeholder_page.h"
 #include "ui/window/post.h"
+#include "ui/window/row_actions.h"
 #include "ui/window/screenshot.h"
+#include "ui/window/share_scan.h"
 #include "ui/window/sidebar.h"
 #include "ui/window/update_banner.h"
 
@@ -101,6 +103,10 @@ std::unique_ptr<MainWindow> NewWindow(QApplication& app, WindowDeps deps) {
     });
 
     theme::applyVariant(app, theme::parseVariant(c.store->Theme()));
+    c.showOverviewDeviceDetails = [&c](int visibleRow) {
+        if (rows::Row* row = visibleRowAt(c, visibleRow)) showOverviewDeviceDetails(c, *row);
+    };
+    c.onShareScan = [&c] { shareScan(c); };
     build(c);
     window->setCentralWidget(c.root);
     buildMenu(c);

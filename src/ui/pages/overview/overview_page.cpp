@@ -28,6 +28,7 @@
 #include "ui/widgets/themed_text.h"
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
+#include "ui/window/row_actions.h"
 
 namespace qv::ui {
 namespace {
@@ -134,6 +135,16 @@ QWidget* buildTable(Controller& c) {
     });
     QObject::connect(table, &QTableView::activated, table, [&c](const QModelIndex& index) {
         if (c.showOverviewDeviceDetails) c.showOverviewDeviceDetails(index.row());
+    });
+    // A secondary click (or the menu key) opens the row menu of the row under
+    // the pointer, else of the current row.
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(table, &QWidget::customContextMenuRequested, table, [&c, table](const QPoint& pos) {
+        const QModelIndex at = table->indexAt(pos);
+        const QModelIndex index = at.isValid() ? at : table->currentIndex();
+        if (!index.isValid()) return;
+        const QPoint anchor = at.isValid() ? pos : table->visualRect(index).bottomLeft();
+        if (rows::Row* row = visibleRowAt(c, index.row())) showRowMenu(c, *row, table->viewport()->mapToGlobal(anchor));
     });
     c.tableCard = new TableCardFrame(table);
     return c.tableCard;

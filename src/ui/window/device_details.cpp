@@ -1,0 +1,89 @@
+// The details dialog as the overview and the history page open it.
+
+#include <QPointer>
+
+#include "history/history.h"
+#include "rows/badge.h"
+#include "rows/identity.h"
+#include "settings/settings.h"
+#include "ui/dialogs/details_text.h"
+#include "ui/dialogs/device_details_dialog.h"
+#include "ui/pages/overview/results_model.h"
+#include "ui/window/controller.h"
+#include "ui/window/main_window.h"
+#include "ui/window/row_actions.h"
+
+namespace qv::ui {
+namespace {
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+DeviceDetail detail(const char* label, std::string_view value) {
+    return {QString::fromLatin1(label), text(displayValue(value))};
+}
+
+DeviceDetails prepared(std::string_view hostname, std::string_view organization, const std::string& ip,
+                       const std::string& mac, const rows::Badge& badge, std::string_view explanation,
+                       bool randomized) {
+    return {
+        .headline = text(rows::deviceHeadline(hostname, organization, ip)),
+        .mac = text(mac),
+        .badgeText = text(badge.text),
+        .badgeTone = badge.tone,
+        .badgeShown = badge.shown,
+        .evidence = text(evidenceText(explanation, randomized)),
+        .details = {},
+    };
+}
+
+}  // namespace
+
+rows::Row* visibleRowAt(Controller& c, int visibleRow) {
+    if (!c.tableModel) return nullptr;
+    c.refreshTable();
+    const std::vector<rows::Row*>& visible = c.tableModel->visibleRows();
+    if (visibleRow < 0 || static_cast<std::size_t>(visibleRow) >= visible.size()) return nullptr;
+    return visible[static_cast<std::size_t>(visibleRow)];
+}
+
+DeviceDetailsDialog* showOverviewDeviceDetails(Controller& c, const rows::Row& row) {
+    const bool signedIn = c.signedIn();
+    DeviceDetails details = prepared(row.Hostname, row.Organization, row.IP, row.MAC,
+                                     rows::rowSignalBadge(row, signedIn), row.Explanation, row.Randomized);
+    details.details = {
+        detail("IP address", row.IP),
+        detail("Vendor", rows::vendorCell(row, signedIn)),
+        detail("Device type", rows::deviceCell(row)),
+        // Here the scanning computer's hint is shown, though the device text leaves it out.
+        detail("Local discovery", row.LocalHint),
+    };
+    return showDeviceDetails(c, details);
+}
+
+DeviceDetailsDialog* showHistoryDeviceDetails(Controller& c, const history::Device& device) {
+    const rows::Badge badge =
+        rows::signalBadgeFor(device.Enriched, device.VendorKnown, device.Randomized, device.Virtualized, "Not enriched");
+    DeviceDetails details = prepared(device.Hostname, device.Organization, device.IP, device.MAC, badge,
+                                     device.Explanation, device.Randomized);
+    details.details = {
+        detail("IP address", device.IP),
+        detail("Vendor", historyVendorCell(device)),
+        detail("Device type", device.DeviceLabel),
+        // Saved devices keep no local hint.
+        detail("Local discovery", {}),
+    };
+    return showDeviceDetails(c, details);
+}
+
+DeviceDetailsDialog* showDeviceDetails(Controller& c, const DeviceDetails& details) {
+    // A failure to build or open the link is not reported from the dialog.
+    auto viewOnWebsite = [&c, mac = details.mac.trimmed().toStdString()] {
+        if (auto url = lookupURL(c.store->BaseURL(), mac)) c.openURL(*url);
+    };
+    auto* dialog = new DeviceDetailsDialog(details, std::move(viewOnWebsite), c.window);
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->open();
+    return dialog;
+}
+
+}  // namespace qv::ui

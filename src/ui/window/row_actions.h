@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPoint>
+#include <QUrl>
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "rows/row.h"
+#include "ui/widgets/menu_entry.h"
+
+namespace qv::history {
+struct Device;
+}
+
+namespace qv::ui {
+
+class Controller;
+class DeviceDetailsDialog;
+struct DeviceDetails;
+class PopupMenu;
+
+// The row of the results table at `visibleRow`, resolved against the rows the
+// table shows now; nullptr when there is no such row any more.
+rows::Row* visibleRowAt(Controller& c, int visibleRow);
+
+// The details dialog of a row of the current scan, and of a saved device.
+DeviceDetailsDialog* showOverviewDeviceDetails(Controller& c, const rows::Row& row);
+DeviceDetailsDialog* showHistoryDeviceDetails(Controller& c, const history::Device& device);
+// Opens the details dialog over the main window; it deletes itself when closed.
+DeviceDetailsDialog* showDeviceDetails(Controller& c, const DeviceDetails& details);
+
+// The row menu: the copy actions, the lookup and the service's page.
+std::vector<MenuEntry> buildRowMenu(Controller& c, rows::Row& row);
+PopupMenu* showRowMenu(Controller& c, rows::Row& row, QPoint globalPos);
+
+// Looks the row's MAC up at the service off the interface thread and merges
+// the result into the row, if the row still belongs to the current scan.
+void lookupRow(Controller& c, rows::Row& row);
+// Opens the service's page for `mac` in the browser.
+void openOnWebsite(Controller& c, const std::string& mac);
+
+// The service's page for `mac` under `baseURL` (the website when empty).
+// Only a well-formed MAC address and an http(s) base make a link.
+std::expected<QUrl, Error> lookupURL(std::string_view baseURL, std::string_view mac);
+
+}  // namespace qv::ui

@@ -1,0 +1,143 @@
+// The row menu of the results table and its two service actions.
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "apiclient/client.h"
+#include "base/quote.h"
+#include "product/service_addresses.h"
+#include "rows/identity.h"
+#include "settings/settings.h"
+#include "theme/icons.h"
+#include "ui/widgets/popup_menu.h"
+#include "ui/window/background.h"
+#include "ui/window/controller.h"
+#include "ui/window/main_window.h"
+#include "ui/window/post.h"
+#include "ui/window/row_actions.h"
+
+namespace qv::ui {
+namespace {
+
+constexpr auto kLookupDeadline = std::chrono::seconds(30);
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString websiteName() { return text(product::kWebsiteName); }
+
+MenuEntry copyEntry(Controller& c, const char* label, const char* icon, const std::string& value) {
+    const QString name = QString::fromLatin1(label);
+    return {
+        .Label = name,
+        .Icon = theme::icon(QString::fromLatin1(icon)),
+        .Disabled = value.empty(),
+        .Separator = false,
+        .Action =
+            [&c, name, value = text(value)] {
+                QGuiApplication::clipboard()->setText(value);
+                c.showToast(name + QStringLiteral(" copied to clipboard."));
+            },
+    };
+}
+
+bool ownsRow(const Controller& c, const rows::Row* row) {
+    return std::any_of(c.rows.begin(), c.rows.end(), [row](const auto& owned) { return owned.get() == row; });
+}
+
+void applyLookup(Controller& c, rows::Row* row, const std::string& mac,
+                 const std::expected<apiclient::Result, Error>& outcome) {
+    if (!outcome) return c.setStatus(QStringLiteral("MAC lookup failed: ") + text(outcome.error().message()));
+    if (outcome->Error) return c.setStatus(QStringLiteral("MAC lookup failed: ") + text(*outcome->Error));
+    // A new scan may have replaced the rows while the lookup ran.
+    if (!ownsRow(c, row)) return;
+    rows::applyEnrichment(*row, *outcome);
+    c.refreshTable();
+    c.refreshSummary();
+    c.setStatus(row->Organization.empty() ? text(fmt::format("{} has no registered vendor.", mac))
+                                          : text(fmt::format("{} identified as {}.", mac, row->Organization)));
+}
+
+bool isMACText(std::string_view mac) {
+    const bool allowed = std::all_of(mac.begin(), mac.end(), [](char ch) {
+        return std::isxdigit(static_cast<unsigned char>(ch)) || ch == ':' || ch == '-' || ch == '.';
+    });
+    return allowed && rows::canonicalMAC(mac).size() == 12;
+}
+
+}  // namespace
+
+std::vector<MenuEntry> buildRowMenu(Controller& c, rows::Row& row) {
+    std::string device = rows::deviceCell(row);
+    if (device == "-") device.clear();
+    std::vector<MenuEntry> entries{
+        copyEntry(c, "Copy MAC address", "contentCopy", row.MAC),
+        copyEntry(c, "Copy IP address", "computer", row.IP),
+        copyEntry(c, "Copy name", "accountCircle", row.Hostname),
+        copyEntry(c, "Copy vendor name", "info", row.Enriched ? row.Organization : std::string()),
+        copyEntry(c, "Copy device", "computer", device),
+        {.Label = {}, .Icon = {}, .Disabled = false, .Separator = true, .Action = {}},
+        {.Label = QStringLiteral("Lookup MAC address"),
+         .Icon = theme::icon(QStringLiteral("search")),
+         .Disabled = false,
+         .Separator = false,
+         .Action = [&c, target = &row] {
+             if (ownsRow(c, target)) lookupRow(c, *target);
+         }},
+        {.Label = QStringLiteral("View on ") + websiteName(),
+         .Icon = theme::icon(QStringLiteral("arrowForward")),
+         .Disabled = row.MAC.empty(),
+         .Separator = false,
+         .Action = [&c, mac = row.MAC] { openOnWebsite(c, mac); }},
+    };
+    return entries;
+}
+
+PopupMenu* showRowMenu(Controller& c, rows::Row& row, QPoint globalPos) {
+    return showMenu(c.window, buildRowMenu(c, row), globalPos, 0);
+}
+
+void lookupRow(Controller& c, rows::Row& row) {
+    if (!c.signedIn()) {
+        c.setStatus(QStringLiteral("Sign in to look up this MAC address."));
+        if (c.onSignIn) c.onSignIn();
+        return;
+    }
+    std::string mac = row.MAC;
+    c.setStatus(QStringLiteral("Looking up %1 on %2…").arg(text(mac), websiteName()));
+    runInBackground([ctx = c.lifetime.withTimeout(kLookupDeadline), baseURL = c.store->BaseURL(),
+                     key = c.store->APIKey(), mac = std::move(mac), target = &row,
+                     window = QPointer<MainWindow>(c.window)] {
+        const apiclient::Client client = apiclient::New(baseURL, key);
+        auto outcome = client.Lookup(ctx, mac);
+        ctx.cancel();
+        postToUi([window, target, mac, outcome = std::move(outcome)] {
+            if (window) applyLookup(window->controller(), target, mac, outcome);
+        });
+    });
+}
+
+void openOnWebsite(Controller& c, const std::string& mac) {
+    auto url = lookupURL(c.store->BaseURL(), mac);
+    if (!url) return c.setStatus(QStringLiteral("Couldn't build a link for %1.").arg(text(mac)));
+    c.openURL(*url);
+}
+
+std::expected<QUrl, Error> lookupURL(std::string_view baseURL, std::string_view mac) {
+    std::string base(baseURL.empty() ? product::kWebsiteURL : baseURL);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    // The MAC goes into the address as the row holds it, so it must be one.
+    if (!isMACText(mac)) return std::unexpected(Error("ui: not a MAC address: " + quote(mac)));
+    const QUrl url(text(base + "/lookup/" + std::string(mac)), QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        return std::unexpected(Error("ui: not a web address: " + quote(base)));
+    }
+    return url;
+}
+
+}  // namespace qv::ui
