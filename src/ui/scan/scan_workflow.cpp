@@ -41,7 +41,10 @@ QString withNotes(QString message, const QString& notes) {
 
 QString historyNote(const std::optional<Error>& failure) {
     if (!failure) return {};
-    return QStringLiteral("The scan was not saved to the history: %1").arg(text(failure->message()));
+    // The store's text already says that the scan was not saved; its cause
+    // says why.
+    const Error& why = failure->cause() ? *failure->cause() : *failure;
+    return QStringLiteral("The scan was not saved to the history: %1").arg(text(why.message()));
 }
 
 }  // namespace
