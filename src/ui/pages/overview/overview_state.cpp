@@ -64,7 +64,7 @@ void Controller::showResults() {
 std::optional<discover::LocalSubnet> Controller::selectedSubnet() const {
     if (!interfaceSelect) return std::nullopt;
     // Options with equal texts resolve to the first of them.
-    const int index = interfaceSelect->findText(interfaceSelect->currentText(), Qt::MatchExactly);
+    const int index = interfaceSelect->findText(interfaceSelect->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index <= 0 || static_cast<std::size_t>(index - 1) >= interfaceSubnets.size()) return std::nullopt;
     return interfaceSubnets[static_cast<std::size_t>(index - 1)];
 }
