@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,7 +12,6 @@
 #include "theme/icons.h"
 #include "ui/dialogs/details_text.h"
 #include "ui/widgets/badge_pill.h"
-#include "ui/widgets/inset_layout.h"
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
@@ -54,26 +54,30 @@ QLayout* detailGrid(const std::vector<DeviceDetail>& details, int padding) {
     return grid;
 }
 
-QWidget* evidencePanel(const QString& evidence, int padding) {
-    auto* panel = new QWidget;
-    auto* stack = new InsetLayout(padding * 1.5, padding * 1.5, panel);
-    auto* surface = new ThemedSurface("menuBackground");
-    surface->setCornerRadius(theme::size("inputRadius"));
-    stack->addWidget(surface);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(padding);
-    auto* heading = styled(QStringLiteral("Identification evidence"), "foreground", 14,
-                           theme::FontResource::PublicSansSemiBold);
-    heading->setTextStyle({.bold = true});
-    column->addWidget(heading);
-    auto* text = wrapped(evidence);
-    text->setAccessibleName(QStringLiteral("Identification evidence"));
-    column->addWidget(text);
-    stack->addWidget(content);
-    return panel;
-}
+// A rounded panel under a box layout, so that its wrapped text asks for the
+// height it needs at the dialog's width.
+class EvidencePanel final : public QWidget {
+public:
+    EvidencePanel(const QString& evidence, int padding) {
+        auto* column = new QVBoxLayout(this);
+        const int inset = padding * 3 / 2;
+        column->setContentsMargins(inset, inset, inset, inset);
+        column->setSpacing(padding);
+        auto* heading = styled(QStringLiteral("Identification evidence"), "foreground", 14,
+                               theme::FontResource::PublicSansSemiBold);
+        heading->setTextStyle({.bold = true});
+        column->addWidget(heading);
+        auto* text = wrapped(evidence);
+        text->setAccessibleName(QStringLiteral("Identification evidence"));
+        column->addWidget(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        ThemedSurface::paint(painter, rect(), "menuBackground", {}, 0, CornerRadii::all(theme::size("inputRadius")));
+    }
+};
 
 }  // namespace
 
@@ -107,7 +111,7 @@ DeviceDetailsDialog::DeviceDetailsDialog(const DeviceDetails& d, std::function<v
     column->addItem(layoutSpacer(16));
     column->addLayout(detailGrid(d.details, padding));
     column->addItem(layoutSpacer(16));
-    column->addWidget(evidencePanel(d.evidence, padding));
+    column->addWidget(new EvidencePanel(d.evidence, padding));
     column->addStretch(1);
     column->addItem(layoutSpacer(16));
 

@@ -53,8 +53,9 @@ void applyLookup(Controller& c, rows::Row* row, const std::string& mac,
                  const std::expected<apiclient::Result, Error>& outcome) {
     if (!outcome) return c.setStatus(QStringLiteral("MAC lookup failed: ") + text(outcome.error().message()));
     if (outcome->Error) return c.setStatus(QStringLiteral("MAC lookup failed: ") + text(*outcome->Error));
-    // A new scan may have replaced the rows while the lookup ran.
-    if (!ownsRow(c, row)) return;
+    // A new scan may have replaced the rows while the lookup ran (and a new
+    // row may even sit at the old address).
+    if (!ownsRow(c, row) || rows::canonicalMAC(row->MAC) != rows::canonicalMAC(mac)) return;
     rows::applyEnrichment(*row, *outcome);
     c.refreshTable();
     c.refreshSummary();
