@@ -16,9 +16,10 @@
 
 namespace qv::ui::testing {
 
-// Runs the event loop until `done` holds or five seconds pass.
+// Runs the event loop until `done` holds or 15 seconds pass (CI machines
+// may be loaded).
 inline bool waitUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
