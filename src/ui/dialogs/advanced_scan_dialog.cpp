@@ -48,6 +48,11 @@ QWidget* permissionsBox() {
     column->addWidget(heading);
     auto* body = new QLabel(text(permissions.text));
     body->setWordWrap(true);
+    // The box stacks its surface under the text, so it takes its height from
+    // the text laid out at the box's inner width.
+    const int inner = kWidth - 2 * (padding + 4);
+    body->setFixedWidth(inner);
+    body->setMinimumHeight(body->heightForWidth(inner));
     column->addWidget(body);
     stack->addWidget(content);
     return box;

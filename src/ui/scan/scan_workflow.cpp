@@ -112,8 +112,8 @@ void Controller::appendRow(const discover::Device& device) {
 }
 
 void Controller::refreshWhileScanning(bool inAdvancedPass) {
-    refreshSummary();
     refreshTable();
+    refreshSummary();
     if (!scanning) return;
     setStatus(devicesText(rows.size()) + (inAdvancedPass ? QStringLiteral(" found so far ,  advanced scan still running…")
                                                           : QStringLiteral(" found so far…")));

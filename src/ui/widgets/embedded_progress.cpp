@@ -83,8 +83,10 @@ void EmbeddedProgress::paintEvent(QPaintEvent*) {
     ThemedSurface::paint(painter, rect(), "quorvalanScanProgressTrack", {}, 0, CornerRadii::all(radius));
     const FillGeometry fill = fillGeometry(width(), value_, indeterminate_, offset_);
     if (fill.width <= 0) return;
-    ThemedSurface::paint(painter, QRectF(fill.start, 0, fill.width, height()), "quorvalanScanProgressFill", {}, 0,
-                         CornerRadii::all(std::min(radius, fill.width / 2)));
+    // The band is cut by the bar's rounded outline, as if seen through it.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(roundedRect(QRectF(rect()), CornerRadii::all(radius)));
+    painter.fillRect(QRectF(fill.start, 0, fill.width, height()), theme::color("quorvalanScanProgressFill"));
 }
 
 }  // namespace qv::ui

@@ -40,6 +40,7 @@ void Controller::refreshTableFooter() {
 void Controller::refreshTable() {
     if (!tableModel) return;
     tableModel->setVisibleRows(rows::visibleRows(rows, searchQuery.toStdString(), deviceFilter));
+    refreshTableFooter();
 }
 
 void Controller::showEmptyState() {
