@@ -194,7 +194,9 @@ class Session:
         """An unlocked private keyring holding the API key where the application looks for it."""
         self.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="pw")
         wait_until("the Secret Service", lambda: self.name_has_owner("org.freedesktop.secrets"), 15)
-        entry = ["service", APP_ID, "username", "apiKey"]
+        # The attributes the application searches by, its schema name included:
+        # secret-tool does not always record that one by itself.
+        entry = ["xdg:schema", "org.freedesktop.Secret.Generic", "service", APP_ID, "username", "apiKey"]
         self.run(["secret-tool", "store", "--label=Quorvalan API key", *entry], input=api_key)
         if self.run(["secret-tool", "lookup", *entry]) != api_key:
             raise SessionError("the private keyring does not give back the API key it stored")

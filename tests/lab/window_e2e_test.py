@@ -152,6 +152,14 @@ def finished(text):
         or "before the scan was stopped" in text
 
 
+def keyring_answers(session):
+    try:
+        return "yes" if session.run(["secret-tool", "lookup", "xdg:schema", "org.freedesktop.Secret.Generic",
+                                     "service", "com.quorvalan.scanner", "username", "apiKey"]).strip() else "no"
+    except Exception as e:
+        return f"no: {e}"
+
+
 def run_scan(window, label, start, expected_count, timeout):
     status = window.status_label()
     shown = window.text(status)
@@ -174,7 +182,8 @@ def run_scan(window, label, start, expected_count, timeout):
         signed_out = window.find_all(lambda n: window.text(n) == "Not signed in")
         fail(f"{label}: ended with {texts[-1]!r}" + (
             "; the window counts itself signed out: its read of the API key from the keyring failed or was late"
-            if signed_out else ""))
+            f" (the keyring itself gives the key back: {keyring_answers(window.session)})"
+            if signed_out or SUMMARY.match(texts[-1]) else ""))
     elif int(final.group(1)) != expected_count:
         fail(f"{label}: final status counts {final.group(1)}, expected {expected_count}")
     return texts
@@ -251,6 +260,7 @@ def main():
         # Light: a scan from the menu, then an advanced scan from its dialog.
         app = session.start_app(args.scanner, **app_env())
         window = window_driver.Window(app.pid)
+        window.session = session
         texts = run_scan(window, "scan", lambda: window.choose("Scan Network"), len(pinging), SCAN_TIMEOUT)
         live = [int(m.group(1)) for m in map(LIVE.match, texts) if m]
         if not live:
@@ -289,6 +299,7 @@ def main():
         session.write_preferences({"quorvalan.theme": "dark"})
         app = session.start_app(args.scanner, name="app-dark", **app_env())
         window = window_driver.Window(app.pid)
+        window.session = session
         run_scan(window, "scan (dark)", lambda: window.choose("Scan Network"), len(pinging), SCAN_TIMEOUT)
         screenshot(session, window, out, "results-dark")
         close_window(session, window, app)
