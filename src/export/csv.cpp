@@ -25,7 +25,10 @@ std::string defused(std::string_view field) {
     if (field.empty() || field == "-" || std::string_view("=+-@\t\r").find(field.front()) == std::string_view::npos) {
         return std::string(field);
     }
-    return "'" + std::string(field);
+    // Appended, not "'" + string: GCC 12 at -O3 warns falsely about the latter.
+    std::string out(1, '\'');
+    out.append(field);
+    return out;
 }
 
 void appendField(std::string& line, std::string_view text) {
