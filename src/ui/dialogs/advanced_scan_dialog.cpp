@@ -13,13 +13,12 @@
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/utf8_text.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr int kWidth = 470;
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QLabel* wrapped(const QString& text) {
     auto* label = new QLabel(text);
@@ -43,10 +42,10 @@ QWidget* permissionsBox() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* heading = new ThemedText(text(permissions.heading), "foreground", 14);
+    auto* heading = new ThemedText(utf8Text(permissions.heading), "foreground", 14);
     heading->setFontSource(theme::FontResource::PublicSansSemiBold);
     column->addWidget(heading);
-    auto* body = new QLabel(text(permissions.text));
+    auto* body = new QLabel(utf8Text(permissions.text));
     body->setWordWrap(true);
     // The box stacks its surface under the text, so it takes its height from
     // the text laid out at the box's inner width.
@@ -83,7 +82,7 @@ void showAdvancedScanDialog(QWidget* window, const std::function<void()>& onConf
     box->setFixedWidth(kWidth);
     column->addWidget(box);
     column->addItem(layoutSpacer(8));
-    auto* summary = new QLabel(text(platform::arpPermissions().summary));
+    auto* summary = new QLabel(utf8Text(platform::arpPermissions().summary));
     summary->setProperty("importance", "low");
     column->addWidget(summary);
     column->addItem(layoutSpacer(12));

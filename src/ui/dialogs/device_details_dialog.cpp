@@ -19,13 +19,6 @@
 namespace qv::ui {
 namespace {
 
-ThemedText* styled(const QString& text, const char* color, qreal size, theme::FontResource font) {
-    auto* label = new ThemedText(text, color, size);
-    label->setFontSource(font);
-    label->setAccessibleName(text);
-    return label;
-}
-
 QLabel* wrapped(const QString& text) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
@@ -44,7 +37,7 @@ QLayout* detailGrid(const std::vector<DeviceDetail>& details, int padding) {
     for (std::size_t i = 0; i < details.size(); ++i) {
         auto* cell = new QVBoxLayout;
         cell->setSpacing(2);
-        auto* caption = styled(details[i].label, "placeholder", 12, theme::FontResource::PublicSansMedium);
+        auto* caption = newThemedText(details[i].label, "placeholder", 12, theme::FontResource::PublicSansMedium);
         auto* value = wrapped(details[i].value);
         value->setAccessibleName(details[i].label);
         cell->addWidget(caption);
@@ -63,7 +56,7 @@ public:
         const int inset = padding * 3 / 2;
         column->setContentsMargins(inset, inset, inset, inset);
         column->setSpacing(padding);
-        auto* heading = styled(QStringLiteral("Identification evidence"), "foreground", 14,
+        auto* heading = newThemedText(QStringLiteral("Identification evidence"), "foreground", 14,
                                theme::FontResource::PublicSansSemiBold);
         heading->setTextStyle({.bold = true});
         column->addWidget(heading);
@@ -84,9 +77,9 @@ protected:
 QLayout* DeviceDetailsDialog::identity(const DeviceDetails& d, int padding) {
     auto* column = new QVBoxLayout;
     column->setSpacing(padding);
-    headline_ = styled(d.headline, "foreground", 22, theme::FontResource::BricolageBold);
+    headline_ = newThemedText(d.headline, "foreground", 22, theme::FontResource::BricolageBold);
     column->addWidget(headline_);
-    auto* mac = styled(displayed(d.mac), "placeholder", 12, theme::FontResource::IBMPlexMonoMedium);
+    auto* mac = newThemedText(displayed(d.mac), "placeholder", 12, theme::FontResource::IBMPlexMonoMedium);
     mac->setAccessibleDescription(QStringLiteral("MAC address"));
     column->addWidget(mac);
     if (d.badgeShown) {

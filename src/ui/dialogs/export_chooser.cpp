@@ -12,13 +12,12 @@
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/option_card_list.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/utf8_text.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr QSize kSize(560, 480);
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
@@ -46,7 +45,7 @@ void showExportChooser(QWidget* window, int visibleRows, std::span<const exports
     column->addItem(layoutSpacer(12));
 
     std::vector<OptionCardData> options;
-    for (const exports::ExportFormat& format : formats) options.push_back({text(format.Label), text(format.Description)});
+    for (const exports::ExportFormat& format : formats) options.push_back({utf8Text(format.Label), utf8Text(format.Description)});
     auto* list = new OptionCardList(options, 0, [](int) {});
     column->addWidget(list);
     column->addStretch(1);

@@ -15,18 +15,10 @@
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/utf8_text.h"
 
 namespace qv::ui {
 namespace {
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-ThemedText* styled(const QString& text, const char* color, qreal size, theme::FontResource font) {
-    auto* label = new ThemedText(text, color, size);
-    label->setFontSource(font);
-    label->setAccessibleName(text);
-    return label;
-}
 
 QLabel* wrapped(const QString& text) {
     auto* label = new QLabel(text);
@@ -37,10 +29,10 @@ QLabel* wrapped(const QString& text) {
 QLayout* statistic(long long count, std::string_view caption) {
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* number = styled(QString::number(count), "foreground", 26, theme::FontResource::BricolageBold);
+    auto* number = newThemedText(QString::number(count), "foreground", 26, theme::FontResource::BricolageBold);
     number->setAlignment(Qt::AlignHCenter);
-    number->setAccessibleDescription(text(caption));
-    auto* label = styled(text(caption), "placeholder", 11, theme::FontResource::PublicSansMedium);
+    number->setAccessibleDescription(utf8Text(caption));
+    auto* label = newThemedText(utf8Text(caption), "placeholder", 11, theme::FontResource::PublicSansMedium);
     label->setAlignment(Qt::AlignHCenter);
     column->addWidget(number);
     column->addWidget(label);
@@ -73,15 +65,15 @@ ShareDialog::ShareDialog(const share::Counts& counts, std::function<void(const Q
     setWindowTitle(QString());
     setAccessibleName(QStringLiteral("Share summary"));
     setModal(true);
-    const QString shareLink = text(share::shareLink(counts));
-    const QString postLink = text(share::postLink(counts));
+    const QString shareLink = utf8Text(share::shareLink(counts));
+    const QString postLink = utf8Text(share::postLink(counts));
     const int padding = static_cast<int>(theme::size("padding"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(padding);
-    column->addWidget(styled(QStringLiteral("SHARE SUMMARY"), "placeholder", 11, theme::FontResource::IBMPlexMonoMedium));
-    column->addWidget(styled(QStringLiteral("A snapshot, without device identifiers"), "foreground", 20,
+    column->addWidget(newThemedText(QStringLiteral("SHARE SUMMARY"), "placeholder", 11, theme::FontResource::IBMPlexMonoMedium));
+    column->addWidget(newThemedText(QStringLiteral("A snapshot, without device identifiers"), "foreground", 20,
                              theme::FontResource::BricolageBold));
     column->addWidget(wrapped(QStringLiteral("Share aggregate counts from the latest scan.")));
     column->addItem(layoutSpacer(12));

@@ -20,6 +20,7 @@
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
 #include "ui/window/post.h"
+#include "ui/widgets/utf8_text.h"
 
 namespace qv::ui {
 namespace {
@@ -29,8 +30,6 @@ using namespace std::chrono_literals;
 constexpr auto kAdvancedPassDeadline = 45s;
 constexpr auto kLookupDeadline = 30s;
 constexpr auto kRefreshInterval = 100ms;
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 bool canceledByUser(const Context& ctx) {
     const auto err = ctx.err();
@@ -66,10 +65,10 @@ public:
         std::string summary = fmt::format("{} on {} in {}.", rows::pluralDevices(static_cast<long long>(devices.size())),
                                           run_->subnetLabel, formatScanDuration(run_->finalResult.Duration));
         if (!notes.empty()) summary += " " + notes;
-        post([summary](Controller& c) { c.setStatus(text(summary)); });
+        post([summary](Controller& c) { c.setStatus(utf8Text(summary)); });
 
         if (store_->APIKey().empty()) {
-            return post([run = run_, summary](Controller& c) { c.finishDiscovered(*run, text(summary)); });
+            return post([run = run_, summary](Controller& c) { c.finishDiscovered(*run, utf8Text(summary)); });
         }
         post([](Controller& c) { c.beginIndeterminateProgress(); });
         enrich(devices, notes);
@@ -168,11 +167,11 @@ private:
             if (canceledByUser(scan)) lookup.cancel();
         });
         post([](Controller& c) {
-            c.setStatus(QStringLiteral("Looking up vendors on %1…").arg(text(product::kWebsiteName)));
+            c.setStatus(QStringLiteral("Looking up vendors on %1…").arg(utf8Text(product::kWebsiteName)));
         });
         apiclient::BatchResult batch = client.LookupBatch(lookup, macs);
         post([run = run_, batch = std::move(batch), macs = std::move(macs), notes](Controller& c) {
-            c.finishEnrichment(*run, batch, macs, text(notes));
+            c.finishEnrichment(*run, batch, macs, utf8Text(notes));
         });
     }
 

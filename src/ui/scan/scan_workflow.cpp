@@ -20,6 +20,7 @@
 #include "ui/widgets/importance.h"
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
+#include "ui/widgets/utf8_text.h"
 
 namespace qv::ui {
 namespace {
@@ -28,9 +29,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kScanDeadline = 90s;
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-QString devicesText(std::size_t count) { return text(rows::pluralDevices(static_cast<long long>(count))); }
+QString devicesText(std::size_t count) { return utf8Text(rows::pluralDevices(static_cast<long long>(count))); }
 
 // The final status of a completed scan with what went wrong on the way: a
 // deadline, a failed advanced pass, a history that could not be stored.
@@ -44,7 +43,7 @@ QString historyNote(const std::optional<Error>& failure) {
     // The store's text already says that the scan was not saved; its cause
     // says why.
     const Error& why = failure->cause() ? *failure->cause() : *failure;
-    return QStringLiteral("The scan was not saved to the history: %1").arg(text(why.message()));
+    return QStringLiteral("The scan was not saved to the history: %1").arg(utf8Text(why.message()));
 }
 
 }  // namespace
@@ -130,7 +129,7 @@ void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResu
     if (batch.Err) {
         if (userStopped) return finishStopped(run.subnetLabel, run.networkName);
         const auto failure = saveHistory(run.subnetLabel, run.networkName, false);
-        return finishScan(withNotes(QStringLiteral("Vendor lookup failed: %1").arg(text(batch.Err->message())),
+        return finishScan(withNotes(QStringLiteral("Vendor lookup failed: %1").arg(utf8Text(batch.Err->message())),
                                     historyNote(failure)));
     }
     const auto byMAC = resultsByMAC(batch.Results, macs);
@@ -142,7 +141,7 @@ void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResu
     refreshTable();
     const auto failure = saveHistory(run.subnetLabel, run.networkName, false);
     finishScan(withNotes(withNotes(QStringLiteral("%1, enriched via %2.").arg(devicesText(rows.size()),
-                                                                              text(product::kWebsiteName)),
+                                                                              utf8Text(product::kWebsiteName)),
                                    notes),
                          historyNote(failure)));
 }
@@ -170,7 +169,7 @@ void Controller::finishStopped(const std::string& subnetLabel, const std::string
 }
 
 void Controller::finishScanError(const Error& error) {
-    finishScan(QStringLiteral("Scan failed: %1").arg(text(error.message())));
+    finishScan(QStringLiteral("Scan failed: %1").arg(utf8Text(error.message())));
     if (rows.empty()) showErrorState();
 }
 

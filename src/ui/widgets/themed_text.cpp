@@ -86,4 +86,10 @@ void ThemedText::changed() {
     update();
 }
 
+ThemedText* newThemedText(const QString& text, std::string colorName, qreal textSize, theme::FontResource font) {
+    auto* label = new ThemedText(text, std::move(colorName), textSize);
+    label->setFontSource(font);
+    return label;
+}
+
 }  // namespace qv::ui

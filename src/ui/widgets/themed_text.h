@@ -47,4 +47,8 @@ private:
     bool elided_ = false;
 };
 
+// A themed text in one of the embedded fonts: the common way pages make
+// their titles and captions.
+ThemedText* newThemedText(const QString& text, std::string colorName, qreal textSize, theme::FontResource font);
+
 }  // namespace qv::ui

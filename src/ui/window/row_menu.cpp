@@ -21,14 +21,14 @@
 #include "ui/window/main_window.h"
 #include "ui/window/post.h"
 #include "ui/window/row_actions.h"
+#include "ui/widgets/utf8_text.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr auto kLookupDeadline = std::chrono::seconds(30);
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString websiteName() { return text(product::kWebsiteName); }
+QString websiteName() { return utf8Text(product::kWebsiteName); }
 
 MenuEntry copyEntry(Controller& c, const char* label, const char* icon, const std::string& value) {
     const QString name = QString::fromLatin1(label);
@@ -38,7 +38,7 @@ MenuEntry copyEntry(Controller& c, const char* label, const char* icon, const st
         .Disabled = value.empty(),
         .Separator = false,
         .Action =
-            [&c, name, value = text(value)] {
+            [&c, name, value = utf8Text(value)] {
                 QGuiApplication::clipboard()->setText(value);
                 c.showToast(name + QStringLiteral(" copied to clipboard."));
             },
@@ -51,16 +51,16 @@ bool ownsRow(const Controller& c, const rows::Row* row) {
 
 void applyLookup(Controller& c, rows::Row* row, const std::string& mac,
                  const std::expected<apiclient::Result, Error>& outcome) {
-    if (!outcome) return c.setStatus(QStringLiteral("MAC lookup failed: ") + text(outcome.error().message()));
-    if (outcome->Error) return c.setStatus(QStringLiteral("MAC lookup failed: ") + text(*outcome->Error));
+    if (!outcome) return c.setStatus(QStringLiteral("MAC lookup failed: ") + utf8Text(outcome.error().message()));
+    if (outcome->Error) return c.setStatus(QStringLiteral("MAC lookup failed: ") + utf8Text(*outcome->Error));
     // A new scan may have replaced the rows while the lookup ran (and a new
     // row may even sit at the old address).
     if (!ownsRow(c, row) || rows::canonicalMAC(row->MAC) != rows::canonicalMAC(mac)) return;
     rows::applyEnrichment(*row, *outcome);
     c.refreshTable();
     c.refreshSummary();
-    c.setStatus(row->Organization.empty() ? text(fmt::format("{} has no registered vendor.", mac))
-                                          : text(fmt::format("{} identified as {}.", mac, row->Organization)));
+    c.setStatus(row->Organization.empty() ? utf8Text(fmt::format("{} has no registered vendor.", mac))
+                                          : utf8Text(fmt::format("{} identified as {}.", mac, row->Organization)));
 }
 
 bool isMACText(std::string_view mac) {
@@ -109,7 +109,7 @@ void lookupRow(Controller& c, rows::Row& row) {
         return;
     }
     std::string mac = row.MAC;
-    c.setStatus(QStringLiteral("Looking up %1 on %2…").arg(text(mac), websiteName()));
+    c.setStatus(QStringLiteral("Looking up %1 on %2…").arg(utf8Text(mac), websiteName()));
     runInBackground([ctx = c.lifetime.withTimeout(kLookupDeadline), baseURL = c.store->BaseURL(),
                      key = c.store->APIKey(), mac = std::move(mac), target = &row,
                      window = QPointer<MainWindow>(c.window)] {
@@ -124,7 +124,7 @@ void lookupRow(Controller& c, rows::Row& row) {
 
 void openOnWebsite(Controller& c, const std::string& mac) {
     auto url = lookupURL(c.store->BaseURL(), mac);
-    if (!url) return c.setStatus(QStringLiteral("Couldn't build a link for %1.").arg(text(mac)));
+    if (!url) return c.setStatus(QStringLiteral("Couldn't build a link for %1.").arg(utf8Text(mac)));
     c.openURL(*url);
 }
 
@@ -133,7 +133,7 @@ std::expected<QUrl, Error> lookupURL(std::string_view baseURL, std::string_view 
     while (!base.empty() && base.back() == '/') base.pop_back();
     // The MAC goes into the address as the row holds it, so it must be one.
     if (!isMACText(mac)) return std::unexpected(Error("ui: not a MAC address: " + quote(mac)));
-    const QUrl url(text(base + "/lookup/" + std::string(mac)), QUrl::StrictMode);
+    const QUrl url(utf8Text(base + "/lookup/" + std::string(mac)), QUrl::StrictMode);
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
         return std::unexpected(Error("ui: not a web address: " + quote(base)));

@@ -36,12 +36,6 @@ namespace {
 constexpr int kSearchWidth = 240;
 constexpr int kFilterWidth = 190;
 
-ThemedText* styled(const QString& text, const char* color, qreal size, theme::FontResource font) {
-    auto* label = new ThemedText(text, color, size);
-    label->setFontSource(font);
-    return label;
-}
-
 QWidget* buildHeader(Controller& c) {
     auto* header = new QWidget;
     auto* column = new QVBoxLayout(header);
@@ -51,9 +45,9 @@ QWidget* buildHeader(Controller& c) {
     auto* titleRow = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* title = styled(QStringLiteral("Your network"), "foreground", 30, theme::FontResource::BricolageBold);
+    auto* title = newThemedText(QStringLiteral("Your network"), "foreground", 30, theme::FontResource::BricolageBold);
     titles->addWidget(title);
-    titles->addWidget(styled(QStringLiteral("Discover devices. Understand what is connected."), "placeholder", 13,
+    titles->addWidget(newThemedText(QStringLiteral("Discover devices. Understand what is connected."), "placeholder", 13,
                              theme::FontResource::PublicSansMedium));
     titleRow->addLayout(titles, 1);
     c.shareBtn = new QPushButton(QStringLiteral("Share summary"));
@@ -77,8 +71,8 @@ QWidget* buildWorkspaceHeader(Controller& c) {
     column->setSpacing(0);
     auto* row = new QHBoxLayout;
     row->setSpacing(static_cast<int>(theme::size("padding")));
-    auto* heading = styled(QStringLiteral("Devices"), "foreground", 22, theme::FontResource::BricolageBold);
-    c.devicesHeadingCount = styled(QStringLiteral("0"), "placeholder", 14, theme::FontResource::PublicSansMedium);
+    auto* heading = newThemedText(QStringLiteral("Devices"), "foreground", 22, theme::FontResource::BricolageBold);
+    c.devicesHeadingCount = newThemedText(QStringLiteral("0"), "placeholder", 14, theme::FontResource::PublicSansMedium);
     row->addWidget(heading, 0, Qt::AlignVCenter);
     row->addWidget(c.devicesHeadingCount, 0, Qt::AlignVCenter);
     row->addStretch(1);

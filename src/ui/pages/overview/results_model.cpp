@@ -8,6 +8,7 @@
 #include "rows/identity.h"
 #include "theme/fonts.h"
 #include "ui/delegates/table_roles.h"
+#include "ui/widgets/utf8_text.h"
 
 namespace qv::ui {
 namespace {
@@ -15,8 +16,6 @@ namespace {
 constexpr std::array<const char*, ResultsModel::kColumns> kTitles = {"Device", "IP address", "MAC address",
                                                                         "Vendor", "Signals", ""};
 constexpr std::array<int, ResultsModel::kColumns> kMinimumWidths = {220, 140, 184, 180, 170, 36};
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
@@ -61,22 +60,22 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     const bool asText = role == Qt::DisplayRole || role == Qt::AccessibleTextRole;
     switch (index.column()) {
     case colDevice:
-        if (asText) return text(rows::deviceHeadline(row.Hostname, row.Organization, row.IP));
-        if (role == SubtitleRole) return text(rows::deviceCell(row));
+        if (asText) return utf8Text(rows::deviceHeadline(row.Hostname, row.Organization, row.IP));
+        if (role == SubtitleRole) return utf8Text(rows::deviceCell(row));
         if (role == DeviceKindRole) return static_cast<int>(rows::iconKind(row));
-        if (role == Qt::AccessibleDescriptionRole) return text(rows::deviceCell(row));
+        if (role == Qt::AccessibleDescriptionRole) return utf8Text(rows::deviceCell(row));
         break;
     case colIP:
     case colMAC:
-        if (asText) return text(index.column() == colIP ? row.IP : row.MAC);
+        if (asText) return utf8Text(index.column() == colIP ? row.IP : row.MAC);
         if (role == Qt::FontRole) return theme::font(theme::FontResource::IBMPlexMonoRegular, 13);
         break;
     case colVendor:
-        if (asText) return text(rows::vendorCell(row, signedIn));
+        if (asText) return utf8Text(rows::vendorCell(row, signedIn));
         break;
     case colSignals: {
         const rows::Badge badge = rows::rowSignalBadge(row, signedIn);
-        if (asText) return badge.shown ? text(badge.text) : QString();
+        if (asText) return badge.shown ? utf8Text(badge.text) : QString();
         if (role == BadgeToneRole) return static_cast<int>(badge.tone);
         break;
     }
