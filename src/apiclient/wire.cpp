@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "product/service_addresses.h"
+#include "base/json_parse.h"
 #include "base/json_text.h"
 #include "base/quote.h"
 #include "base/utf8.h"
@@ -93,42 +94,23 @@ Result toResult(const json& o) {
     return r;
 }
 
-// nlohmann's texts begin with a "[json.exception.…] " tag that says nothing to a user.
-std::string withoutTag(std::string text) {
-    if (text.starts_with("[json.exception.")) {
-        if (const auto end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
-    }
-    return text;
-}
-
 // Answers nest four levels deep; a deeper one is refused as soon as it is
 // seen, since a reply of brackets costs far more memory than its size.
 constexpr int kMaxDepth = 8;
-struct TooDeep {};
-
-json parseBounded(std::string_view body, bool allowExceptions) {
-    return json::parse(
-        body,
-        [](int depth, json::parse_event_t event, json&) {
-            if (depth >= kMaxDepth &&
-                (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)) {
-                throw TooDeep{};
-            }
-            return true;
-        },
-        allowExceptions);
-}
 
 template <typename T, typename Convert>
 std::expected<T, Error> decode(std::string_view body, Convert convert) {
+    auto doc = parseJsonBounded(body, kMaxDepth);
+    if (!doc) {
+        return std::unexpected(Error(doc.error().tooDeep ? fmt::format("the answer nests deeper than {} levels", kMaxDepth)
+                                                         : doc.error().detail));
+    }
     try {
-        return convert(parseBounded(body, true));
+        return convert(*doc);
     } catch (const json::exception& e) {
-        return std::unexpected(Error(withoutTag(e.what())));
+        return std::unexpected(Error(jsonExceptionText(e.what())));
     } catch (const TypeMismatch& e) {
         return std::unexpected(Error(e.message));
-    } catch (const TooDeep&) {
-        return std::unexpected(Error(fmt::format("the answer nests deeper than {} levels", kMaxDepth)));
     }
 }
 
@@ -172,11 +154,7 @@ std::expected<std::vector<Result>, Error> decodeResults(std::string_view body) {
 }
 
 std::string apiErrorText(std::string_view body) {
-    json doc;
-    try {
-        doc = parseBounded(body, false);
-    } catch (const TooDeep&) {
-    }
+    const json doc = parseJsonBounded(body, kMaxDepth).value_or(json());
     if (doc.is_object()) {
         if (const json* v = member(doc, "error"); v && v->is_string() && !v->get_ref<const std::string&>().empty()) {
             // The text may end up in a log line: one that could break or

@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/json_parse.h"
 #include "lookupd/json_writer.h"
 
 namespace qv::lookupd {
@@ -17,27 +18,16 @@ using nlohmann::json;
 // Our bodies nest three levels deep; a deeper one is refused before it is
 // built, since a body of brackets costs far more memory than its size.
 constexpr int kMaxDepth = 8;
-struct TooDeep {};
 
 std::expected<json, Error> parseObject(std::string_view body) {
-    json value;
-    try {
-        value = json::parse(
-            body,
-            [](int depth, json::parse_event_t event, json&) {
-                if (depth >= kMaxDepth &&
-                    (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)) {
-                    throw TooDeep{};
-                }
-                return true;
-            },
-            false);
-    } catch (const TooDeep&) {
-        return std::unexpected(Error(fmt::format("request body nests deeper than {} levels", kMaxDepth)));
+    auto value = parseJsonBounded(body, kMaxDepth);
+    if (!value) {
+        return std::unexpected(Error(value.error().tooDeep
+                                         ? fmt::format("request body nests deeper than {} levels", kMaxDepth)
+                                         : std::string("request body is not valid JSON")));
     }
-    if (value.is_discarded()) return std::unexpected(Error("request body is not valid JSON"));
-    if (!value.is_object()) return std::unexpected(Error("request body must be a JSON object"));
-    return value;
+    if (!value->is_object()) return std::unexpected(Error("request body must be a JSON object"));
+    return std::move(*value);
 }
 
 void writeResult(JsonWriter& w, const Result& r) {
