@@ -33,8 +33,7 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox { background: @inputBa
   selection-background-color: @focus; selection-color: @foreground; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus { border-color: @primary; }
 QComboBox::drop-down { border: none; width: 22px; }
-QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent;
-  border-top: 5px solid @placeholder; }
+QComboBox::down-arrow { image: url(:/icons/expandMore.svg); width: 18px; height: 18px; }
 QComboBox QAbstractItemView { background: @overlayBackground; color: @foreground; border: 1px solid @inputBorder;
   selection-background-color: @selection; outline: none; }
 QCheckBox { color: @foreground; spacing: 8px; }
