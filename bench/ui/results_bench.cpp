@@ -84,11 +84,12 @@ int main(int argc, char** argv) {
     std::printf("10,000 devices from 32 threads: %zu rows in %.0f ms; event-loop gaps: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 c.rows.size(), scanMs, percentile(gaps, 0.5), percentile(gaps, 0.99), percentile(gaps, 1.0));
 
-    // Saving a scan of 10,000 devices to the history, which the workflow does
-    // on the interface thread when the scan ends.
+    // The interface thread's part of saving a scan of 10,000 devices (the
+    // store writes it in the background).
     clock.restart();
-    (void)c.saveHistory("10.77.0.10/16", "", false);
-    std::printf("history save of %zu rows: %.1f ms\n", c.rows.size(), static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    c.saveHistory("10.77.0.10/16", "", false);
+    std::printf("history save of %zu rows on the interface thread: %.1f ms\n", c.rows.size(),
+                static_cast<double>(clock.nsecsElapsed()) / 1e6);
 
     // A refresh with a text query, as typing in the search field does.
     std::vector<double> refreshes;

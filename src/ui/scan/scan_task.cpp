@@ -68,7 +68,7 @@ public:
         post([summary](Controller& c) { c.setStatus(utf8Text(summary)); });
 
         if (store_->APIKey().empty()) {
-            return post([run = run_, summary](Controller& c) { c.finishDiscovered(*run, utf8Text(summary)); });
+            return post([run = run_](Controller& c) { c.finishDiscovered(*run); });
         }
         post([](Controller& c) { c.beginIndeterminateProgress(); });
         enrich(devices, notes);

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "apiclient/client.h"
@@ -19,7 +20,9 @@
 #include "ui/widgets/embedded_progress.h"
 #include "ui/widgets/importance.h"
 #include "ui/window/controller.h"
+#include "ui/window/background.h"
 #include "ui/window/main_window.h"
+#include "ui/window/post.h"
 #include "ui/widgets/utf8_text.h"
 
 namespace qv::ui {
@@ -32,17 +35,16 @@ constexpr auto kScanDeadline = 90s;
 QString devicesText(std::size_t count) { return utf8Text(rows::pluralDevices(static_cast<long long>(count))); }
 
 // The final status of a completed scan with what went wrong on the way: a
-// deadline, a failed advanced pass, a history that could not be stored.
+// deadline, a failed advanced pass.
 QString withNotes(QString message, const QString& notes) {
     if (!notes.isEmpty()) message += QLatin1Char(' ') + notes;
     return message;
 }
 
-QString historyNote(const std::optional<Error>& failure) {
-    if (!failure) return {};
+QString historyNote(const Error& failure) {
     // The store's text already says that the scan was not saved; its cause
     // says why.
-    const Error& why = failure->cause() ? *failure->cause() : *failure;
+    const Error& why = failure.cause() ? *failure.cause() : failure;
     return QStringLiteral("The scan was not saved to the history: %1").arg(utf8Text(why.message()));
 }
 
@@ -118,19 +120,18 @@ void Controller::refreshWhileScanning(bool inAdvancedPass) {
                                                           : QStringLiteral(" found so far…")));
 }
 
-void Controller::finishDiscovered(const ScanRun& run, const QString& summary) {
-    const auto failure = saveHistory(run.subnetLabel, run.networkName, false);
-    // The discovery summary stays as the status unless the save failed.
-    finishScan(failure ? withNotes(summary, historyNote(failure)) : QString());
+void Controller::finishDiscovered(const ScanRun& run) {
+    saveHistory(run.subnetLabel, run.networkName, false);
+    // The discovery summary stays as the status.
+    finishScan({});
 }
 
 void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch,
                                   const std::vector<std::string>& macs, const QString& notes) {
     if (batch.Err) {
         if (userStopped) return finishStopped(run.subnetLabel, run.networkName);
-        const auto failure = saveHistory(run.subnetLabel, run.networkName, false);
-        return finishScan(withNotes(QStringLiteral("Vendor lookup failed: %1").arg(utf8Text(batch.Err->message())),
-                                    historyNote(failure)));
+        saveHistory(run.subnetLabel, run.networkName, false);
+        return finishScan(QStringLiteral("Vendor lookup failed: %1").arg(utf8Text(batch.Err->message())));
     }
     const auto byMAC = resultsByMAC(batch.Results, macs);
     for (const auto& row : rows) {
@@ -139,11 +140,9 @@ void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResu
     }
     refreshSummary();
     refreshTable();
-    const auto failure = saveHistory(run.subnetLabel, run.networkName, false);
-    finishScan(withNotes(withNotes(QStringLiteral("%1, enriched via %2.").arg(devicesText(rows.size()),
-                                                                              utf8Text(product::kWebsiteName)),
-                                   notes),
-                         historyNote(failure)));
+    saveHistory(run.subnetLabel, run.networkName, false);
+    finishScan(withNotes(
+        QStringLiteral("%1, enriched via %2.").arg(devicesText(rows.size()), utf8Text(product::kWebsiteName)), notes));
 }
 
 void Controller::finishScan(const QString& message) {
@@ -163,9 +162,8 @@ void Controller::finishScan(const QString& message) {
 }
 
 void Controller::finishStopped(const std::string& subnetLabel, const std::string& networkName) {
-    const auto failure = saveHistory(subnetLabel, networkName, true);
-    finishScan(withNotes(devicesText(rows.size()) + QStringLiteral(" found before the scan was stopped."),
-                         historyNote(failure)));
+    saveHistory(subnetLabel, networkName, true);
+    finishScan(devicesText(rows.size()) + QStringLiteral(" found before the scan was stopped."));
 }
 
 void Controller::finishScanError(const Error& error) {
@@ -173,20 +171,31 @@ void Controller::finishScanError(const Error& error) {
     if (rows.empty()) showErrorState();
 }
 
-std::optional<Error> Controller::saveHistory(const std::string& subnetLabel, const std::string& networkName,
-                                             bool stopped) {
-    if (!history || subnetLabel.empty() || rows.empty()) return std::nullopt;
-    history::Entry entry{.Time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()), .Subnet = subnetLabel, .Network = networkName,
-                         .Stopped = stopped, .Devices = {}};
+void Controller::saveHistory(const std::string& subnetLabel, const std::string& networkName, bool stopped) {
+    if (!history || subnetLabel.empty() || rows.empty()) return;
+    history::Entry entry{.Time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()),
+                         .Subnet = subnetLabel,
+                         .Network = networkName,
+                         .Stopped = stopped,
+                         .Devices = {}};
     entry.Devices.reserve(rows.size());
     for (const auto& row : rows) {
         entry.Devices.push_back({row->IP, row->MAC, row->Hostname, row->Enriched, row->Organization,
                                  row->PossibleOrganization, row->DeviceLabel, row->Notes, row->Randomized,
                                  row->VendorKnown, row->Virtualized, row->Explanation});
     }
-    const auto added = history->Add(entry);
-    if (!added) return added.error();
-    return std::nullopt;
+    // Encoding and syncing a large scan takes longer than a frame: the store,
+    // safe from any thread, writes it off the interface thread. A failure is
+    // added to the final status, unless a new scan has begun.
+    runInBackground([store = history, entry = std::move(entry), window = QPointer<MainWindow>(window)] {
+        const auto added = store->Add(entry);
+        if (added) return;
+        postToUi([window, note = historyNote(added.error())] {
+            if (!window || window->controller().scanning) return;
+            Controller& c = window->controller();
+            c.setStatus(withNotes(c.statusFullText, note));
+        });
+    });
 }
 
 }  // namespace qv::ui

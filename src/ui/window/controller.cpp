@@ -90,6 +90,7 @@ void Controller::onExtractText() {
 }
 
 void Controller::setStatus(const QString& text) {
+    statusFullText = text;
     const StatusSummary status = summarizeStatus(text.toStdString());
     if (statusText) statusText->setText(QString::fromStdString(status.summary));
     if (statusHover) statusHover->setFullText(QString::fromStdString(status.full));

@@ -102,6 +102,8 @@ public:
     QWidget* neutralNote = nullptr;
     // Sets the settings page's account texts from the stored key; set by that page.
     std::function<void()> settingsAccountRefresh;
+    // The whole text of the status line, however it is shortened on screen.
+    QString statusFullText;
     QLabel* statusText = nullptr;
     StatusHoverTarget* statusHover = nullptr;
     QLabel* deviceCount = nullptr;
@@ -186,14 +188,15 @@ public:
     void showScanProgress(double fraction, bool finishing);
     void appendRow(const discover::Device& device);
     void refreshWhileScanning(bool inAdvancedPass);
-    void finishDiscovered(const ScanRun& run, const QString& summary);
+    void finishDiscovered(const ScanRun& run);
     void finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch, const std::vector<std::string>& macs,
                           const QString& notes);
     void finishScan(const QString& message);
     void finishStopped(const std::string& subnetLabel, const std::string& networkName);
     void finishScanError(const Error& error);
-    // Adds the scan to the history; the error when it could not be stored.
-    std::optional<Error> saveHistory(const std::string& subnetLabel, const std::string& networkName, bool stopped);
+    // Adds the scan to the history, written off the interface thread; a
+    // failure is added to the status.
+    void saveHistory(const std::string& subnetLabel, const std::string& networkName, bool stopped);
     // Sends the vendor-prefix signals of this scan that are due, off the
     // interface thread, unless reporting is off.
     void reportCommunitySignals();

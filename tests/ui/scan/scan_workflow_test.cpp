@@ -133,7 +133,11 @@ protected:
         return c().statusHover->fullText().isEmpty() ? status() : c().statusHover->fullText();
     }
     bool finished() { return !c().scanning; }
-    std::vector<history::Entry> saved() { return c().history->All(); }
+    // The store writes off the interface thread.
+    std::vector<history::Entry> saved() {
+        EXPECT_TRUE(waitForBackground(5s));
+        return c().history->All();
+    }
 };
 
 TEST_F(ScanWorkflowTest, ShowsDevicesLiveAndFinishesWithTheDiscoverySummary) {
