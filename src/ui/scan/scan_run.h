@@ -17,9 +17,12 @@ namespace qv::ui {
 // The state of one scan, shared by its task and the callbacks that discovery
 // calls from many threads.
 struct ScanRun {
-    ScanRun(Context context, bool advancedScan, std::optional<discover::LocalSubnet> subnet)
-        : ctx(std::move(context)), advanced(advancedScan), selected(std::move(subnet)) {}
+    ScanRun(Context stopContext, Context scanContext, bool advancedScan, std::optional<discover::LocalSubnet> subnet)
+        : stop(std::move(stopContext)), ctx(std::move(scanContext)), advanced(advancedScan), selected(std::move(subnet)) {}
 
+    // Ends when the user stops the scan (or the window closes), whether or not
+    // the scan's deadline has passed; `ctx` ends with it or at the deadline.
+    const Context stop;
     const Context ctx;
     const bool advanced;
     const std::optional<discover::LocalSubnet> selected;
@@ -31,13 +34,16 @@ struct ScanRun {
     std::atomic<bool> refreshQueued{false};
     std::atomic<bool> inAdvancedPass{false};
     std::atomic<int> lastPercent{-1};
-    // How far the sweep got, for a scan that its deadline cut short.
+    // How far the sweep got before its deadline: probes that end after it
+    // are addresses it no longer tried.
     std::atomic<int> total{0};
     std::atomic<int> completed{0};
 
     // Written by the final event, which discovery sends after every other
     // call has returned; read by the task once discovery has returned.
     discover::Result finalResult;
+
+    bool stoppedByUser() const { return stop.done(); }
 
     // True for the first device with its IP; later ones are dropped.
     bool accept(const discover::Device& device) {

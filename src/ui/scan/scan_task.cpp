@@ -31,11 +31,6 @@ constexpr auto kAdvancedPassDeadline = 45s;
 constexpr auto kLookupDeadline = 30s;
 constexpr auto kRefreshInterval = 100ms;
 
-bool canceledByUser(const Context& ctx) {
-    const auto err = ctx.err();
-    return err && err->isCanceled();
-}
-
 // What the task needs, copied off the controller on the interface thread.
 class Task {
 public:
@@ -49,15 +44,15 @@ public:
         if (run_->selected) options.push_back(discover::WithSubnet(*run_->selected));
         const auto scanned = source_.scanStream(run_->ctx, progress, options);
         if (!scanned) {
-            if (canceledByUser(run_->ctx)) return postStopped();
+            if (run_->stoppedByUser()) return postStopped();
             return post([error = scanned.error()](Controller& c) { c.finishScanError(error); });
         }
-        if (canceledByUser(run_->ctx)) return postStopped();
+        if (run_->stoppedByUser()) return postStopped();
         const auto ended = run_->ctx.err();
         std::string notes = deadlineNote(ended && ended->isDeadlineExceeded(), run_->completed, run_->total);
         if (run_->advanced) {
             const std::string failure = advancedPass();
-            if (canceledByUser(run_->ctx)) return postStopped();
+            if (run_->stoppedByUser()) return postStopped();
             if (!failure.empty()) notes += (notes.empty() ? "" : " ") + failure;
         }
 
@@ -101,7 +96,7 @@ private:
     void onProgress(const discover::Progress& event) {
         if (event.Total > 0) {
             run_->total.store(event.Total);
-            run_->completed.store(event.Completed);
+            if (!event.Done && !run_->ctx.done()) run_->completed.store(event.Completed);
             const int percent = static_cast<int>(static_cast<long long>(event.Completed) * 100 / event.Total);
             if (run_->lastPercent.exchange(percent) != percent) {
                 double fraction = static_cast<double>(event.Completed) / event.Total;
@@ -162,10 +157,7 @@ private:
         // The lookup has its own deadline: a scan that ran out of time still
         // gets its vendors; only the user's stop ends it early.
         const Context lookup = Context().withTimeout(kLookupDeadline);
-        const Context scan = run_->ctx;
-        const Context::Subscription watcher = scan.onDone([scan, lookup] {
-            if (canceledByUser(scan)) lookup.cancel();
-        });
+        const Context::Subscription watcher = run_->stop.onDone([lookup] { lookup.cancel(); });
         post([](Controller& c) {
             c.setStatus(QStringLiteral("Looking up vendors on %1…").arg(utf8Text(product::kWebsiteName)));
         });

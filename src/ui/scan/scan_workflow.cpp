@@ -68,8 +68,11 @@ void Controller::runScan(bool advanced) {
     userStopped = false;
     // A key unlocked or stored elsewhere is read before the lookups need it.
     store->RefreshAPIKey();
-    const Context ctx = Context().withTimeout(kScanDeadline);
-    scanCancel = [ctx] { ctx.cancel(); };
+    // The user's stop is a context of its own, so that it still ends the
+    // lookup after the scan's deadline has passed; closing the window ends it.
+    const Context stop = lifetime.withCancel();
+    const Context ctx = stop.withTimeout(kScanDeadline);
+    scanCancel = [stop] { stop.cancel(); };
 
     scanBtn->setText(QStringLiteral("Stop scan"));
     setImportance(scanBtn, "danger");
@@ -87,7 +90,7 @@ void Controller::runScan(bool advanced) {
     showResults();
     setStatus(QStringLiteral("Detecting your network…"));
 
-    startScanTask(*this, std::make_shared<ScanRun>(ctx, advanced, selectedSubnet()));
+    startScanTask(*this, std::make_shared<ScanRun>(stop, ctx, advanced, selectedSubnet()));
 }
 
 void Controller::onStopScan() {
@@ -121,6 +124,8 @@ void Controller::refreshWhileScanning(bool inAdvancedPass) {
 }
 
 void Controller::finishDiscovered(const ScanRun& run) {
+    // A stop pressed after discovery ended still ends the scan as stopped.
+    if (userStopped) return finishStopped(run.subnetLabel, run.networkName);
     saveHistory(run.subnetLabel, run.networkName, false);
     // The discovery summary stays as the status.
     finishScan({});
@@ -131,7 +136,8 @@ void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResu
     if (batch.Err) {
         if (userStopped) return finishStopped(run.subnetLabel, run.networkName);
         saveHistory(run.subnetLabel, run.networkName, false);
-        return finishScan(QStringLiteral("Vendor lookup failed: %1").arg(utf8Text(batch.Err->message())));
+        return finishScan(
+            withNotes(QStringLiteral("Vendor lookup failed: %1").arg(utf8Text(batch.Err->message())), notes));
     }
     const auto byMAC = resultsByMAC(batch.Results, macs);
     for (const auto& row : rows) {

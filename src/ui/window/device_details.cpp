@@ -40,7 +40,6 @@ DeviceDetails prepared(std::string_view hostname, std::string_view organization,
 
 rows::Row* visibleRowAt(Controller& c, int visibleRow) {
     if (!c.tableModel) return nullptr;
-    c.refreshTable();
     const std::vector<rows::Row*>& visible = c.tableModel->visibleRows();
     if (visibleRow < 0 || static_cast<std::size_t>(visibleRow) >= visible.size()) return nullptr;
     return visible[static_cast<std::size_t>(visibleRow)];
