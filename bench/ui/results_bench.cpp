@@ -91,6 +91,14 @@ int main(int argc, char** argv) {
     std::printf("history save of %zu rows on the interface thread: %.1f ms\n", c.rows.size(),
                 static_cast<double>(clock.nsecsElapsed()) / 1e6);
 
+    // The interface thread's part of the end-of-scan report: the signals of
+    // every row, matched against the send log.
+    clock.restart();
+    c.reportCommunitySignals();
+    std::printf("community report of %zu rows on the interface thread: %.1f ms\n", c.rows.size(),
+                static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    qv::ui::waitForBackground(std::chrono::seconds(10));
+
     // A refresh with a text query, as typing in the search field does.
     std::vector<double> refreshes;
     for (int i = 0; i < 40; ++i) {
