@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
     window->resize(1600, 900);
     window->show();
     qv::ui::Controller& c = window->controller();
+    // The first layout and paint of the window are not the scan's.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
 
     // The gaps between turns of the event loop while the scan streams in.
     std::vector<double> gaps;

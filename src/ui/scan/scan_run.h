@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -53,6 +54,23 @@ struct ScanRun {
         return true;
     }
 
+    // Queues an accepted device for the interface thread; true when the
+    // queue was empty, so that one drain is posted for a burst.
+    bool queueRow(const discover::Device& device) {
+        const std::lock_guard guard(lock_);
+        pendingRows_.push_back(device);
+        return pendingRows_.size() == 1;
+    }
+
+    // At most `most` of the queued devices, oldest first.
+    std::vector<discover::Device> takeRows(std::size_t most) {
+        const std::lock_guard guard(lock_);
+        const auto count = static_cast<std::ptrdiff_t>(std::min(most, pendingRows_.size()));
+        std::vector<discover::Device> taken(pendingRows_.begin(), pendingRows_.begin() + count);
+        pendingRows_.erase(pendingRows_.begin(), pendingRows_.begin() + count);
+        return taken;
+    }
+
     std::vector<discover::Device> devices() const {
         const std::lock_guard guard(lock_);
         return allDevices_;
@@ -61,6 +79,7 @@ struct ScanRun {
 private:
     mutable std::mutex lock_;
     std::vector<discover::Device> allDevices_;
+    std::vector<discover::Device> pendingRows_;
     std::unordered_set<std::string> seenIPs_;
 };
 

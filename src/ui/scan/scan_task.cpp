@@ -63,7 +63,7 @@ public:
         post([summary](Controller& c) { c.setStatus(utf8Text(summary)); });
 
         if (store_->APIKey().empty()) {
-            return post([run = run_](Controller& c) { c.finishDiscovered(*run); });
+            return postFinal([run = run_](Controller& c) { c.finishDiscovered(*run); });
         }
         post([](Controller& c) { c.beginIndeterminateProgress(); });
         enrich(devices, notes);
@@ -76,8 +76,17 @@ private:
         });
     }
 
+    // The ends of a scan: every device found is in the table first.
+    void postFinal(std::function<void(Controller&)> work) const {
+        post([run = run_, work = std::move(work)](Controller& c) {
+            while (c.appendPendingRows(run)) {
+            }
+            work(c);
+        });
+    }
+
     void postStopped() const {
-        post([run = run_](Controller& c) { c.finishStopped(run->subnetLabel, run->networkName); });
+        postFinal([run = run_](Controller& c) { c.finishStopped(run->subnetLabel, run->networkName); });
     }
 
     void detectLabels() {
@@ -114,7 +123,7 @@ private:
 
     void addDevice(const discover::Device& device) {
         if (!run_->accept(device)) return;
-        post([device](Controller& c) { c.appendRow(device); });
+        if (run_->queueRow(device)) post([run = run_](Controller& c) { c.appendPendingRows(run); });
         scheduleRefresh();
     }
 
@@ -162,7 +171,7 @@ private:
             c.setStatus(QStringLiteral("Looking up vendors on %1…").arg(utf8Text(product::kWebsiteName)));
         });
         apiclient::BatchResult batch = client.LookupBatch(lookup, macs);
-        post([run = run_, batch = std::move(batch), macs = std::move(macs), notes](Controller& c) {
+        postFinal([run = run_, batch = std::move(batch), macs = std::move(macs), notes](Controller& c) {
             c.finishEnrichment(*run, batch, macs, utf8Text(notes));
         });
     }

@@ -111,8 +111,17 @@ void Controller::showScanProgress(double fraction, bool finishing) {
     beginIndeterminateProgress();
 }
 
-void Controller::appendRow(const discover::Device& device) {
-    rows.push_back(std::make_unique<rows::Row>(rows::newRow(device)));
+bool Controller::appendPendingRows(const std::shared_ptr<ScanRun>& run) {
+    // A burst from many probes is appended a slice per turn of the event
+    // loop, so the window keeps painting and answering.
+    constexpr std::size_t kRowsPerTurn = 500;
+    const std::vector<discover::Device> devices = run->takeRows(kRowsPerTurn);
+    for (const discover::Device& device : devices) rows.push_back(std::make_unique<rows::Row>(rows::newRow(device)));
+    if (devices.size() < kRowsPerTurn) return false;
+    postToUi([run, window = QPointer<MainWindow>(window)] {
+        if (window) window->controller().appendPendingRows(run);
+    });
+    return true;
 }
 
 void Controller::refreshWhileScanning(bool inAdvancedPass) {

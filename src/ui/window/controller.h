@@ -186,7 +186,9 @@ public:
     void endIndeterminateProgress();
     // Posted by the scan task, in the order it posts them.
     void showScanProgress(double fraction, bool finishing);
-    void appendRow(const discover::Device& device);
+    // Appends a slice of the devices that the scan queued and posts the rest;
+    // true when more were left.
+    bool appendPendingRows(const std::shared_ptr<ScanRun>& run);
     void refreshWhileScanning(bool inAdvancedPass);
     void finishDiscovered(const ScanRun& run);
     void finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch, const std::vector<std::string>& macs,
