@@ -76,13 +76,18 @@ private:
         });
     }
 
-    // The ends of a scan: every device found is in the table first.
-    void postFinal(std::function<void(Controller&)> work) const {
-        post([run = run_, work = std::move(work)](Controller& c) {
-            while (c.appendPendingRows(run)) {
-            }
-            work(c);
-        });
+    // The ends of a scan: every device found is in the table first, a slice
+    // per turn of the event loop.
+    void postFinal(std::function<void(Controller&)> work) const { post(finalStep(run_, std::move(work))); }
+
+    static std::function<void(Controller&)> finalStep(std::shared_ptr<ScanRun> run,
+                                                      std::function<void(Controller&)> work) {
+        return [run, work = std::move(work)](Controller& c) {
+            if (!c.appendPendingRows(run)) return work(c);
+            postToUi([window = QPointer<MainWindow>(c.window), step = finalStep(run, work)] {
+                if (window) step(window->controller());
+            });
+        };
     }
 
     void postStopped() const {
