@@ -95,6 +95,15 @@ int main(int argc, char** argv) {
     std::printf("history save of %zu rows on the interface thread: %.1f ms\n", c.rows.size(),
                 static_cast<double>(clock.nsecsElapsed()) / 1e6);
 
+    // 10,000 rows arriving in the table at once.
+    c.searchQuery = QStringLiteral("no such device");
+    c.refreshTable();
+    c.searchQuery.clear();
+    clock.restart();
+    c.refreshTable();
+    QApplication::processEvents();
+    std::printf("10,000 rows inserted into the table and painted: %.1f ms\n", static_cast<double>(clock.nsecsElapsed()) / 1e6);
+
     // The interface thread's part of the end-of-scan report: the signals of
     // every row, matched against the send log.
     clock.restart();

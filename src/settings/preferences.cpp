@@ -99,36 +99,43 @@ std::expected<void, Error> Preferences::SetFlag(std::string_view key, bool value
 
 std::expected<void, Error> Preferences::SetFloat(std::string_view key, double value) { return setValue(key, value); }
 
-std::expected<void, Error> Preferences::setValue(std::string_view key, nlohmann::json value) {
+// Writers are serialised by writeLock_ and write the file outside lock_, so a
+// reader (the interface thread) never waits for the disk.
+Preferences::Values Preferences::snapshot() const {
     std::lock_guard guard(lock_);
-    Values next = *values_;
+    return *values_;
+}
+
+std::expected<void, Error> Preferences::setValue(std::string_view key, nlohmann::json value) {
+    std::lock_guard writing(writeLock_);
+    Values next = snapshot();
     next.object[std::string(key)] = std::move(value);
-    return commitLocked(std::move(next));
+    return commit(std::move(next));
 }
 
 std::expected<void, Error> Preferences::Remove(std::string_view key) {
-    std::lock_guard guard(lock_);
-    if (!values_->object.contains(key)) return {};
-    Values next = *values_;
+    std::lock_guard writing(writeLock_);
+    Values next = snapshot();
+    if (!next.object.contains(key)) return {};
     next.object.erase(std::string(key));
-    return commitLocked(std::move(next));
+    return commit(std::move(next));
 }
 
 std::expected<void, Error> Preferences::UpdateText(std::string_view key, const TextChange& change) {
-    std::lock_guard guard(lock_);
-    const auto found = values_->object.find(key);
-    const std::string current =
-        found != values_->object.end() && found->is_string() ? found->get<std::string>() : std::string();
+    std::lock_guard writing(writeLock_);
+    Values next = snapshot();
+    const auto found = next.object.find(key);
+    const std::string current = found != next.object.end() && found->is_string() ? found->get<std::string>() : std::string();
     auto changed = change(current);
     if (!changed) return {};
-    Values next = *values_;
     next.object[std::string(key)] = std::move(*changed);
-    return commitLocked(std::move(next));
+    return commit(std::move(next));
 }
 
-std::expected<void, Error> Preferences::commitLocked(Values next) {
+std::expected<void, Error> Preferences::commit(Values next) {
     if (auto written = platform::replaceFileAtomically(file_, jsonText(next.object)); !written)
         return std::unexpected(Error::wrap("settings: cannot save the preferences", written.error()));
+    std::lock_guard guard(lock_);
     *values_ = std::move(next);
     return {};
 }

@@ -60,10 +60,13 @@ private:
     struct Values;
     Preferences(std::filesystem::path file, std::unique_ptr<Values> values);
     std::expected<void, Error> setValue(std::string_view key, nlohmann::json value);
-    std::expected<void, Error> commitLocked(Values next);
+    Values snapshot() const;
+    // Writes `next` and makes it current; the caller holds writeLock_.
+    std::expected<void, Error> commit(Values next);
 
     const std::filesystem::path file_;
-    mutable std::mutex lock_;
+    std::mutex writeLock_;   // one writer at a time, across its disk write
+    mutable std::mutex lock_;  // values_, held only to copy or swap them
     std::unique_ptr<Values> values_;
 };
 
