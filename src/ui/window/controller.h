@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -143,13 +144,14 @@ public:
 
     // Seams to the desktop, replaced in tests: a yes/no question, an
     // information and an error dialog, the save-file dialog (the chosen path,
-    // empty when cancelled), opening a web address, the update check (runs
-    // off the interface thread; empty means no check), discovery.
+    // empty when cancelled), opening a web address (an error when no browser
+    // could be started), the update check (runs off the interface thread;
+    // empty means no check), discovery.
     std::function<bool(const QString& title, const QString& question)> confirm;
     std::function<void(const QString& title, const QString& text)> inform;
     std::function<void(const QString& title, const QString& text)> showError;
     std::function<QString(const QString& suggestedName)> chooseSaveFile;
-    std::function<void(const QUrl&)> openURL;
+    std::function<std::expected<void, Error>(const QUrl&)> openURL;
     std::function<std::optional<UpdateOffer>(const Context&, const std::string& baseURL)> latestRelease;
     ScanSource scanSource;
 

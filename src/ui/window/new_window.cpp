@@ -93,7 +93,10 @@ std::unique_ptr<MainWindow> NewWindow(QApplication& app, WindowDeps deps) {
         return QFileDialog::getSaveFileName(w, QStringLiteral("Save results"), suggested);
     };
     c.scanSource = deps.scanSource ? std::move(*deps.scanSource) : systemScanSource();
-    c.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    c.openURL = [](const QUrl& url) -> std::expected<void, Error> {
+        if (QDesktopServices::openUrl(url)) return {};
+        return std::unexpected(Error("ui: the desktop has no program that opens web links"));
+    };
     c.onSignIn = [&c] { showSignInDialog(c.window, c.store, [&c] { c.refreshSignInButton(); }, c.openURL); };
     // A key that appears, changes or unlocks later reaches the window at once.
     c.store->OnAPIKeyChanged([window = QPointer<MainWindow>(w)] {

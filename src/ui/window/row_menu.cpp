@@ -125,7 +125,8 @@ void lookupRow(Controller& c, rows::Row& row) {
 void openOnWebsite(Controller& c, const std::string& mac) {
     auto url = lookupURL(c.store->BaseURL(), mac);
     if (!url) return c.setStatus(QStringLiteral("Couldn't build a link for %1.").arg(utf8Text(mac)));
-    c.openURL(*url);
+    if (auto opened = c.openURL(*url); !opened)
+        c.setStatus(QStringLiteral("Couldn't open the browser: %1").arg(utf8Text(opened.error().message())));
 }
 
 std::expected<QUrl, Error> lookupURL(std::string_view baseURL, std::string_view mac) {

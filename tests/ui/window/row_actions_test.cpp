@@ -272,6 +272,11 @@ TEST_F(RowActionsTest, AWebsiteLinkThatCannotBeBuiltIsReported) {
     openOnWebsite(c(), "00:1b:63:00:00:02");
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(status(), "Couldn't build a link for 00:1b:63:00:00:02.");
+
+    signIn("http://127.0.0.1:8080");
+    browserMissing = true;
+    openOnWebsite(c(), "00:1b:63:00:00:02");
+    EXPECT_EQ(status(), "Couldn't open the browser: ui: no browser");
 }
 
 // A lookup service on loopback that answers GET /v1/mac/<mac> with `body`

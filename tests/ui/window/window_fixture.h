@@ -52,7 +52,11 @@ protected:
             notices.push_back(title);
             noticeTexts.push_back(text);
         };
-        c.openURL = [this](const QUrl& url) { opened.push_back(url.toString()); };
+        c.openURL = [this](const QUrl& url) -> std::expected<void, Error> {
+            opened.push_back(url.toString());
+            if (browserMissing) return std::unexpected(Error("ui: no browser"));
+            return {};
+        };
         c.showError = [this](const QString& title, const QString& text) { errors.push_back(title + QStringLiteral(" | ") + text); };
         c.chooseSaveFile = [this](const QString& suggested) {
             suggestedNames.push_back(suggested);
@@ -70,6 +74,7 @@ protected:
     std::unique_ptr<MainWindow> window_;
 
     bool answer = false;
+    bool browserMissing = false;
     QStringList questions;
     QStringList notices;
     QStringList noticeTexts;
