@@ -21,6 +21,15 @@ class MenuRowAccessible final : public QAccessibleWidget {
 public:
     explicit MenuRowAccessible(MenuRow* row) : QAccessibleWidget(row, QAccessible::MenuItem) {}
 
+    // The highlighted row is the one a screen reader announces: keyboard focus
+    // stays on the menu itself.
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focusable = true;
+        s.focused = static_cast<MenuRow*>(widget())->hovered();
+        return s;
+    }
+
     QStringList actionNames() const override {
         return widget()->isEnabled() ? QStringList{pressAction()} : QStringList{};
     }
@@ -75,6 +84,10 @@ MenuRow* PopupMenu::current() const {
 
 void PopupMenu::highlight(MenuRow* row) {
     for (MenuRow* r : rows_) r->setHovered(r == row);
+    if (row) {
+        QAccessibleEvent focus(row, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void PopupMenu::step(int direction) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
@@ -106,6 +107,17 @@ TEST_F(PopupMenuTest, ArrowKeysSkipDisabledItemsAndEnterChooses) {
     QTest::keyClick(menu, Qt::Key_Return);
     EXPECT_EQ(chosen.labels, QStringList{"Third"});
     EXPECT_TRUE(!menu || !menu->isVisible());
+}
+
+// Keyboard focus stays on the menu: a screen reader follows the highlight
+// through the items' focused state.
+TEST_F(PopupMenuTest, TheHighlightedItemReadsAsFocused) {
+    open({chosen.entry("First"), chosen.entry("Second")});
+    menu->activateWindow();
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(menu->rows()[1])->state().focused);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(menu->rows()[0])->state().focused);
 }
 
 TEST_F(PopupMenuTest, EscapeClosesWithoutChoosing) {
