@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -76,18 +77,28 @@ QPalette basePalette(bool dark) {
     return dark ? QPalette(button->dark, window->dark) : QPalette(button->light, window->light);
 }
 
-// Puts the application on Fusion once. The style is remembered rather than
-// read back: with a style sheet set, app.style() is the sheet's proxy, whose
-// own name is not that of the style under it.
-void useFusion(QApplication& app) {
-    static QPointer<QStyle> fusion;
-    if (fusion) return;
-    if (app.style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
-        fusion = app.style();
-        return;
+// Fusion on every desktop, with table rows that open on a double click even
+// where the desktop activates items on a single one (selecting a row would
+// otherwise open its details).
+class BrandStyle final : public QProxyStyle {
+public:
+    BrandStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
     }
-    fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-    app.setStyle(fusion);
+};
+
+// Puts the application on the brand style once. The style is remembered
+// rather than read back: with a style sheet set, app.style() is the sheet's
+// proxy.
+void useFusion(QApplication& app) {
+    static QPointer<QStyle> style;
+    if (style) return;
+    style = new BrandStyle;
+    app.setStyle(style);
 }
 
 QColor fallback(std::string_view name, bool dark) {

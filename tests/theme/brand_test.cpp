@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QStyle>
 
+#include <algorithm>
+
 #include "theme/scheme_listener.h"
 #include "theme/system_scheme.h"
 
@@ -105,8 +107,11 @@ TEST(BrandApply, SwitchesVariantsOnTheSameFusionStyle) {
     applyVariant(*qApp, Variant::Light);
     ASSERT_TRUE(style) << "the style in use is not replaced";
     EXPECT_EQ(qApp->style(), style);
-    const QStyle* base = style->findChild<QStyle*>();
-    EXPECT_EQ((base ? base : style.data())->name().toLower(), QStringLiteral("fusion"));
+    const QList<QStyle*> under = style->findChildren<QStyle*>();
+    EXPECT_TRUE(std::any_of(under.begin(), under.end(),
+                            [](const QStyle* s) { return s->name().toLower() == QStringLiteral("fusion"); }));
+    EXPECT_EQ(style->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick), 0)
+        << "rows open on a double click on every desktop";
     EXPECT_EQ(qApp->font().pixelSize(), 14) << "body text at the toolkit's default size";
 }
 
