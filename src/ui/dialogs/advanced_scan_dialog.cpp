@@ -14,6 +14,7 @@
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/utf8_text.h"
+#include "ui/widgets/wrapped_label.h"
 
 namespace qv::ui {
 namespace {
@@ -21,8 +22,7 @@ namespace {
 constexpr int kWidth = 470;
 
 QLabel* wrapped(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
+    QLabel* label = newWrappedLabel(text);
     label->setFixedWidth(kWidth);
     // Laid out at the dialog's width first, so the dialog is as tall as the
     // wrapped text.

@@ -15,13 +15,13 @@
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/wrapped_label.h"
 
 namespace qv::ui {
 namespace {
 
 QLabel* wrapped(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
+    QLabel* label = newWrappedLabel(text);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;

@@ -16,15 +16,10 @@
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/utf8_text.h"
+#include "ui/widgets/wrapped_label.h"
 
 namespace qv::ui {
 namespace {
-
-QLabel* wrapped(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
-}
 
 QLayout* statistic(long long count, std::string_view caption) {
     auto* column = new QVBoxLayout;
@@ -75,11 +70,11 @@ ShareDialog::ShareDialog(const share::Counts& counts, std::function<void(const Q
     column->addWidget(newThemedText(QStringLiteral("SHARE SUMMARY"), "placeholder", 11, theme::FontResource::IBMPlexMonoMedium));
     column->addWidget(newThemedText(QStringLiteral("A snapshot, without device identifiers"), "foreground", 20,
                              theme::FontResource::BricolageBold));
-    column->addWidget(wrapped(QStringLiteral("Share aggregate counts from the latest scan.")));
+    column->addWidget(newWrappedLabel(QStringLiteral("Share aggregate counts from the latest scan.")));
     column->addItem(layoutSpacer(12));
     column->addWidget(statisticsCard(counts, padding));
     column->addItem(layoutSpacer(8));
-    column->addWidget(wrapped(QStringLiteral("The link includes only these three counts. Device names, IP addresses, "
+    column->addWidget(newWrappedLabel(QStringLiteral("The link includes only these three counts. Device names, IP addresses, "
                                              "and MAC addresses are not included.")));
     column->addItem(layoutSpacer(12));
     column->addStretch(1);

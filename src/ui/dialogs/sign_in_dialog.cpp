@@ -13,18 +13,13 @@
 #include "theme/brand.h"
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/wrapped_label.h"
 #include "ui/window/post.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr auto kSlowSave = std::chrono::milliseconds(1500);
-
-QLabel* wrapped(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
-}
 
 ThemedText* themed(const QString& text, const char* colour, qreal size, theme::FontResource font) {
     auto* t = new ThemedText(text, colour, size);
@@ -50,7 +45,7 @@ SignInDialog::SignInDialog(QWidget* parent, std::shared_ptr<settings::Store> sto
     column->addWidget(themed(QStringLiteral("Connect your API key"), "foreground", 20,
                              theme::FontResource::BricolageBold));
     column->addItem(layoutSpacer(4));
-    column->addWidget(wrapped(
+    column->addWidget(newWrappedLabel(
         QStringLiteral("Add vendor, device, and virtualization lookups to your scans using your %1 key.").arg(site)));
     column->addItem(layoutSpacer(10));
 
@@ -75,7 +70,7 @@ SignInDialog::SignInDialog(QWidget* parent, std::shared_ptr<settings::Store> sto
     connect(link, &QLabel::linkActivated, this, [openURL](const QString& url) { openURL(QUrl(url)); });
     column->addWidget(link);
     column->addItem(layoutSpacer(8));
-    auto* note = wrapped(QStringLiteral("Local scanning works without a key. Connecting enables remote lookup requests."));
+    auto* note = newWrappedLabel(QStringLiteral("Local scanning works without a key. Connecting enables remote lookup requests."));
     note->setProperty("importance", "low");
     column->addWidget(note);
     column->addItem(layoutSpacer(12));

@@ -18,6 +18,7 @@
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/segmented_control.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/wrapped_label.h"
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
 #include "ui/window/post.h"
@@ -33,8 +34,7 @@ ThemedText* themed(const QString& text, const char* colour, qreal size, theme::F
 }
 
 QLabel* wrapped(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
+    QLabel* label = newWrappedLabel(text);
     label->setProperty("importance", "low");
     return label;
 }
