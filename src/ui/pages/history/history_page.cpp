@@ -181,6 +181,8 @@ void HistoryPage::refresh() {
     entries_ = c_.history->All();
     const bool any = !entries_.empty();
     clearBtn_->setEnabled(any);
+    // An empty list would only push the empty state off the page's centre.
+    snapshotScroll_->setVisible(any);
     if (!any) {
         model_->setDevices({});
         body_->setCurrentWidget(emptyState_);
@@ -231,6 +233,8 @@ void HistoryPage::select(int index) {
     model_->setDevices(entry.Devices);
     heading_->setText(historyHeadingLabel(entry.Time, clock_()));
     subnetLine_->setText(historySubnetLine(entry));
+    // A long network name is cut short on screen.
+    subnetLine_->setToolTip(subnetLine_->text());
     for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->setSelected(static_cast<int>(i) == index);
 }
 
