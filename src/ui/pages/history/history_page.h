@@ -88,7 +88,8 @@ private:
     HistoryDevicesModel* model_ = nullptr;
 };
 
-// Builds the page, refreshes it once and sets the controller's historyRefresh.
+// Builds the page over the controller's history store (NewWindow makes it),
+// refreshes it once and sets the controller's historyRefresh.
 HistoryPage* buildHistoryPage(Controller& c);
 
 }  // namespace qv::ui
