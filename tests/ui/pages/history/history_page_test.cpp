@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -179,6 +181,22 @@ TEST_F(HistoryPageTest, ClearingAsksFirstAndKeepsTheCurrentScan) {
     EXPECT_TRUE(showsEmptyState());
     EXPECT_EQ(c().rows.size(), 1u);
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(HistoryPageTest, ClearingThatCannotBeStoredSaysSoAndKeepsTheList) {
+    save({entry("10.0.0.0/24", {})});
+    c().showHistoryPage();
+    // A file where the preference file's folder was: nothing can be written there.
+    ASSERT_TRUE(QDir(dir_.path()).removeRecursively());
+    QFile blocker(dir_.path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    answer = true;
+    page().clearButton()->click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("History not cleared | ")) << errors[0].toStdString();
+    EXPECT_EQ(page().snapshotItems().size(), 1u);
+    blocker.remove();
 }
 
 TEST_F(HistoryPageTest, CopyResultsPutsEveryDeviceOnTheClipboard) {
