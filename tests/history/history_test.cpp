@@ -140,6 +140,18 @@ TEST(HistoryCodec, ReadsAnyTimeFormNullsAndUnknownKeys) {
     EXPECT_TRUE(decoded.entries[1].Devices.empty());
 }
 
+// As a hand edit may leave it: a repeated key counts with its last value, and
+// unknown values of any depth are passed over.
+TEST(HistoryCodec, RepeatedKeysCountOnceAndUnknownValuesAreSkipped) {
+    const auto decoded = decodeEntries(
+        R"j([{"devices":"none","subnet":7,"extra":{"a":[{"b":{"devices":1}},[]]},"subnet":"10.0.0.0/24",)j"
+        R"j("devices":[{"ip":1,"ip":"10.0.0.2","mac":["x"],"mac":null}],"time":"bad","time":null}])j");
+    EXPECT_TRUE(decoded.whole);
+    ASSERT_EQ(decoded.entries.size(), 1u);
+    EXPECT_EQ(decoded.entries[0].Subnet, "10.0.0.0/24");
+    EXPECT_EQ(decoded.entries[0].Devices, std::vector<Device>{device("10.0.0.2")});
+}
+
 TEST_F(HistoryTest, OverlappingAddsKeepEachOther) {
     std::vector<std::thread> adders;
     for (int t = 0; t < 2; ++t)

@@ -1,7 +1,7 @@
 // Renders the account states of the window offscreen into PNG files for a
 // designer's eye: the overview's notice and the settings page signed out and
 // signed in, and the sign-in dialog empty, refusing a blank key and saving;
-// each in light and dark. Over an in-memory key store and a scratch
+// each in light and dark. Then the history page empty and filled. Over an in-memory key store and a scratch
 // preference file: it touches neither the user's settings nor the keyring.
 // Usage: ui_gallery OUT_DIR
 #include <QApplication>
@@ -15,6 +15,7 @@
 
 #include "settings/fake_credentials.h"
 #include "settings/preferences.h"
+#include "history/history.h"
 #include "ui/dialogs/sign_in_dialog.h"
 #include "ui/scan/scripted_scan.h"
 #include "ui/window/main_window.h"
@@ -70,6 +71,82 @@ void renderStates(const QDir& out, const QString& variant, bool signedIn) {
     dialog->reject();
 }
 
+// The history page empty, filled, and with a network name too long for its line.
+history::Device savedDevice(const char* ip, const char* mac, const char* host, const char* organization,
+                            const char* label) {
+    history::Device d;
+    d.IP = ip;
+    d.MAC = mac;
+    d.Hostname = host;
+    d.Enriched = organization != nullptr;
+    d.Organization = organization ? organization : "";
+    d.DeviceLabel = label;
+    d.VendorKnown = d.Enriched && !d.Organization.empty();
+    return d;
+}
+
+void renderHistory(const QDir& out, const QString& variant) {
+    QTemporaryDir scratch;
+    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
+    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
+    ui::WindowDeps deps;
+    deps.prefs = prefs;
+    deps.apiKeyEntry = std::make_shared<settings::testing::FakeCredentialEntry>();
+    deps.scanSource = ui::testing::ScriptedScan({}).source();
+    auto window = ui::NewWindow(*qApp, std::move(deps));
+    window->show();
+    (void)QTest::qWaitForWindowExposed(window.get());
+    // After the fit to the offscreen screen, which is smaller than a desktop's.
+    QCoreApplication::processEvents();
+    window->resize(1120, 660);
+    ui::Controller& c = window->controller();
+    c.showHistoryPage();
+    save(*window, out, QStringLiteral("history-empty-%1").arg(variant));
+
+    using namespace std::chrono;
+    const Timestamp now = time_point_cast<nanoseconds>(system_clock::now());
+    const std::vector<history::Device> devices = {
+        savedDevice("192.168.1.1", "00:1b:63:84:45:e6", "router.lan", "Apple, Inc.", "router (high)"),
+        savedDevice("192.168.1.23", "f0:18:98:12:34:56", "macbook-pro", "Apple, Inc.", "computer (high)"),
+        savedDevice("192.168.1.40", "da:a1:19:6b:02:7c", "", "", "smartphone (medium)"),
+        savedDevice("192.168.1.52", "b8:27:eb:11:22:33", "octopi", nullptr, ""),
+        savedDevice("192.168.1.77", "3c:5a:b4:aa:bb:cc", "", "Google, Inc.", "smart speaker (high)"),
+    };
+    const struct {
+        hours ago;
+        const char* subnet;
+        const char* network;
+        bool stopped;
+        std::size_t count;
+    } scans[] = {
+        {hours(24 * 9), "10.0.0.14/24", "", false, 2},
+        {hours(26), "192.168.1.23/24", "Home Wi-Fi", true, 3},
+        {hours(1), "192.168.1.23/24", "Home Wi-Fi", false, devices.size()},
+    };
+    for (const auto& scan : scans) {
+        history::Entry entry;
+        entry.Time = now - scan.ago;
+        entry.Subnet = scan.subnet;
+        entry.Network = scan.network;
+        entry.Stopped = scan.stopped;
+        entry.Devices.assign(devices.begin(), devices.begin() + static_cast<std::ptrdiff_t>(scan.count));
+        (void)c.history->Add(entry);
+    }
+    c.showOverviewPage();
+    c.showHistoryPage();
+    save(*window, out, QStringLiteral("history-filled-%1").arg(variant));
+
+    history::Entry longName;
+    longName.Time = now;
+    longName.Subnet = "172.16.140.201/20";
+    longName.Network = "Guest network of the third floor meeting rooms, east wing (5 GHz only, ask reception)";
+    longName.Devices = devices;
+    (void)c.history->Add(longName);
+    c.showOverviewPage();
+    c.showHistoryPage();
+    save(*window, out, QStringLiteral("history-long-name-%1").arg(variant));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,5 +159,6 @@ int main(int argc, char** argv) {
     for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const bool signedIn : {false, true}) renderStates(out, variant, signedIn);
     }
+    for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderHistory(out, variant);
     return 0;
 }

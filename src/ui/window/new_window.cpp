@@ -18,6 +18,7 @@
 #include "settings/settings.h"
 #include "theme/brand.h"
 #include "ui/dialogs/sign_in_dialog.h"
+#include "ui/pages/history/history_page.h"
 #include "ui/pages/settings/settings_page.h"
 #include "ui/window/main_window.h"
 #include "ui/window/menu.h"
@@ -39,7 +40,7 @@ void build(Controller& c) {
     QWidget* sidebar = buildSidebar(c);
     c.overviewPage = buildOverviewPage(c);
     c.extractPage = newPlaceholderPage(QStringLiteral("Extract MACs"));
-    c.historyPage = newPlaceholderPage(QStringLiteral("Scan history"));
+    c.historyPage = buildHistoryPage(c);
     c.settingsPage = buildSettingsPage(c);
     c.pageStack = new QStackedWidget;
     for (QWidget* page : {c.overviewPage, c.extractPage, c.historyPage, c.settingsPage}) {

@@ -33,6 +33,10 @@ DeviceDetailsDialog* showHistoryDeviceDetails(Controller& c, const history::Devi
 // Opens the details dialog over the main window; it deletes itself when closed.
 DeviceDetailsDialog* showDeviceDetails(Controller& c, const DeviceDetails& details);
 
+// A menu item that copies `value` and says so in a toast ("<label> copied to
+// clipboard."); disabled when `value` is empty. `icon` is a theme icon name.
+MenuEntry copyMenuEntry(Controller& c, const char* label, const char* icon, const std::string& value);
+
 // The row menu: the copy actions, the lookup and the service's page.
 std::vector<MenuEntry> buildRowMenu(Controller& c, rows::Row& row);
 PopupMenu* showRowMenu(Controller& c, rows::Row& row, QPoint globalPos);

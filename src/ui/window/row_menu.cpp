@@ -30,21 +30,6 @@ constexpr auto kLookupDeadline = std::chrono::seconds(30);
 
 QString websiteName() { return utf8Text(product::kWebsiteName); }
 
-MenuEntry copyEntry(Controller& c, const char* label, const char* icon, const std::string& value) {
-    const QString name = QString::fromLatin1(label);
-    return {
-        .Label = name,
-        .Icon = theme::icon(QString::fromLatin1(icon)),
-        .Disabled = value.empty(),
-        .Separator = false,
-        .Action =
-            [&c, name, value = utf8Text(value)] {
-                QGuiApplication::clipboard()->setText(value);
-                c.showToast(name + QStringLiteral(" copied to clipboard."));
-            },
-    };
-}
-
 bool ownsRow(const Controller& c, const rows::Row* row) {
     return std::any_of(c.rows.begin(), c.rows.end(), [row](const auto& owned) { return owned.get() == row; });
 }
@@ -72,15 +57,30 @@ bool isMACText(std::string_view mac) {
 
 }  // namespace
 
+MenuEntry copyMenuEntry(Controller& c, const char* label, const char* icon, const std::string& value) {
+    const QString name = QString::fromLatin1(label);
+    return {
+        .Label = name,
+        .Icon = theme::icon(QString::fromLatin1(icon)),
+        .Disabled = value.empty(),
+        .Separator = false,
+        .Action =
+            [&c, name, value = utf8Text(value)] {
+                QGuiApplication::clipboard()->setText(value);
+                c.showToast(name + QStringLiteral(" copied to clipboard."));
+            },
+    };
+}
+
 std::vector<MenuEntry> buildRowMenu(Controller& c, rows::Row& row) {
     std::string device = rows::deviceCell(row);
     if (device == "-") device.clear();
     std::vector<MenuEntry> entries{
-        copyEntry(c, "Copy MAC address", "contentCopy", row.MAC),
-        copyEntry(c, "Copy IP address", "computer", row.IP),
-        copyEntry(c, "Copy name", "accountCircle", row.Hostname),
-        copyEntry(c, "Copy vendor name", "info", row.Enriched ? row.Organization : std::string()),
-        copyEntry(c, "Copy device", "computer", device),
+        copyMenuEntry(c, "Copy MAC address", "contentCopy", row.MAC),
+        copyMenuEntry(c, "Copy IP address", "computer", row.IP),
+        copyMenuEntry(c, "Copy name", "accountCircle", row.Hostname),
+        copyMenuEntry(c, "Copy vendor name", "info", row.Enriched ? row.Organization : std::string()),
+        copyMenuEntry(c, "Copy device", "computer", device),
         {.Label = {}, .Icon = {}, .Disabled = false, .Separator = true, .Action = {}},
         {.Label = QStringLiteral("Lookup MAC address"),
          .Icon = theme::icon(QStringLiteral("search")),

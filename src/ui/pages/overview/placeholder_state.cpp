@@ -62,13 +62,15 @@ QWidget* buildPlaceholderState(const QString& iconName, const QString& title, co
     column->addWidget(centred(title, "foreground", 22, theme::FontResource::BricolageBold));
     column->addItem(layoutSpacer(2));
     column->addWidget(centred(body, "placeholder", 13, theme::FontResource::PublicSansMedium));
-    column->addItem(layoutSpacer(10));
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(static_cast<int>(theme::size("padding")));
-    actions->addStretch(1);
-    for (QPushButton* button : buttons) actions->addWidget(button);
-    actions->addStretch(1);
-    column->addLayout(actions);
+    if (!buttons.empty()) {
+        column->addItem(layoutSpacer(10));
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(static_cast<int>(theme::size("padding")));
+        actions->addStretch(1);
+        for (QPushButton* button : buttons) actions->addWidget(button);
+        actions->addStretch(1);
+        column->addLayout(actions);
+    }
     cardStack->addWidget(content);
 
     auto* centring = new QWidget;

@@ -10,7 +10,7 @@ class QWidget;
 namespace qv::ui {
 
 // A card centred in the overview's body: an icon in a circle, a title, one
-// line of text and the action buttons, inside a vertically scrolling area.
+// line of text and the action buttons (if any), inside a vertically scrolling area.
 QWidget* buildPlaceholderState(const QString& iconName, const QString& title, const QString& body,
                                const std::vector<QPushButton*>& buttons);
 

@@ -1,0 +1,78 @@
+#include "ui/pages/history/history_devices_model.h"
+
+#include <QFont>
+
+#include "devicekind/classify.h"
+#include "rows/identity.h"
+#include "theme/fonts.h"
+#include "ui/delegates/table_roles.h"
+#include "ui/dialogs/details_text.h"
+#include "ui/widgets/utf8_text.h"
+
+namespace qv::ui {
+namespace {
+
+constexpr std::array<const char*, HistoryDevicesModel::kColumns> kTitles = {"Device / IP address", "MAC address",
+                                                                             "Vendor", ""};
+constexpr std::array<int, HistoryDevicesModel::kColumns> kMinimumWidths = {260, 184, 200, 36};
+
+}  // namespace
+
+const std::array<int, HistoryDevicesModel::kColumns>& HistoryDevicesModel::minimumWidths() { return kMinimumWidths; }
+
+void HistoryDevicesModel::setDevices(std::vector<history::Device> devices) {
+    beginResetModel();
+    devices_ = std::move(devices);
+    endResetModel();
+}
+
+const history::Device* HistoryDevicesModel::deviceAt(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= devices_.size()) return nullptr;
+    return &devices_[static_cast<std::size_t>(row)];
+}
+
+int HistoryDevicesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(devices_.size());
+}
+
+int HistoryDevicesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QVariant HistoryDevicesModel::data(const QModelIndex& index, int role) const {
+    const history::Device* device = index.isValid() ? deviceAt(index.row()) : nullptr;
+    if (!device) return {};
+    const bool asText = role == Qt::DisplayRole || role == Qt::AccessibleTextRole;
+    switch (index.column()) {
+    case historyColDevice:
+        if (asText) return utf8Text(rows::deviceHeadline(device->Hostname, device->Organization, device->IP));
+        if (role == SubtitleRole || role == Qt::AccessibleDescriptionRole) return utf8Text(device->IP);
+        // A saved device keeps no local hint.
+        if (role == DeviceKindRole) {
+            return static_cast<int>(devicekind::FromLabel(device->DeviceLabel, device->Hostname, {}));
+        }
+        break;
+    case historyColMAC:
+        if (asText) return utf8Text(device->MAC);
+        if (role == Qt::FontRole) return theme::font(theme::FontResource::IBMPlexMonoRegular, 13);
+        break;
+    case historyColVendor:
+        if (asText) return utf8Text(historyVendorCell(*device));
+        break;
+    case historyColArrow:
+        if (role == Qt::AccessibleTextRole) return QStringLiteral("Details");
+        if (role == Qt::ToolTipRole) return QStringLiteral("View saved details");
+        break;
+    default: break;
+    }
+    return {};
+}
+
+QVariant HistoryDevicesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
+    if (role == Qt::AccessibleTextRole && section == historyColArrow) return QStringLiteral("Details");
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        return QLatin1String(kTitles[static_cast<std::size_t>(section)]);
+    }
+    return {};
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <array>
+#include <vector>
+
+#include "history/history.h"
+
+namespace qv::ui {
+
+// The devices of one saved scan, one column per field, drawn by the results
+// table's delegates. Answers the texts the delegates paint, so screen readers
+// read every cell.
+class HistoryDevicesModel final : public QAbstractTableModel {
+public:
+    enum Column : int { historyColDevice = 0, historyColMAC, historyColVendor, historyColArrow, kColumns };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setDevices(std::vector<history::Device> devices);
+    const std::vector<history::Device>& devices() const { return devices_; }
+    // The device of `row`, or nullptr beyond the devices.
+    const history::Device* deviceAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    static const std::array<int, kColumns>& minimumWidths();
+
+private:
+    std::vector<history::Device> devices_;
+};
+
+}  // namespace qv::ui

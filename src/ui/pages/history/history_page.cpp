@@ -1,0 +1,277 @@
+#include "ui/pages/history/history_page.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+#include "rows/words.h"
+#include "settings/settings.h"
+#include "theme/brand.h"
+#include "theme/icons.h"
+#include "ui/delegates/arrow_delegate.h"
+#include "ui/delegates/card_cell_delegate.h"
+#include "ui/delegates/identity_delegate.h"
+#include "ui/pages/history/history_devices_model.h"
+#include "ui/pages/history/history_row_menu.h"
+#include "ui/pages/history/history_texts.h"
+#include "ui/pages/history/snapshot_item.h"
+#include "ui/pages/overview/placeholder_state.h"
+#include "ui/pages/overview/results_table.h"
+#include "ui/widgets/badge_pill.h"
+#include "ui/widgets/badge_tone.h"
+#include "ui/widgets/importance.h"
+#include "ui/widgets/layout_spacer.h"
+#include "ui/widgets/table_card_frame.h"
+#include "ui/widgets/themed_text.h"
+#include "ui/widgets/utf8_text.h"
+#include "ui/window/controller.h"
+#include "ui/window/row_actions.h"
+
+namespace qv::ui {
+namespace {
+
+constexpr int kSnapshotColumnWidth = 235;
+
+Timestamp systemNow() {
+    return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+}
+
+QVBoxLayout* column(QWidget* owner, int spacing = 0) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+}  // namespace
+
+HistoryPage::HistoryPage(Controller& c, Clock clock, QWidget* parent)
+    : QWidget(parent), c_(c), clock_(clock ? std::move(clock) : Clock(systemNow)) {
+    setAccessibleName(QStringLiteral("Scan history"));
+    auto* page = new QVBoxLayout(this);
+    // The same inset as the other pages, so the titles stay put when switching.
+    const int padding = static_cast<int>(theme::size("padding"));
+    page->setContentsMargins(padding * 3, padding * 3, padding * 3, padding * 2);
+    page->setSpacing(0);
+    page->addWidget(buildHeader());
+    page->addItem(layoutSpacer(18));
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(padding * 2);
+    body->addWidget(buildSnapshotColumn());
+    body_ = new QStackedWidget;
+    emptyState_ = buildPlaceholderState(QStringLiteral("history"), QStringLiteral("No saved scans"),
+                                        QStringLiteral("Completed and stopped scans are saved automatically."), {});
+    body_->addWidget(emptyState_);
+    body_->addWidget(buildDetailPanel());
+    body_->setCurrentWidget(emptyState_);
+    body->addWidget(body_, 1);
+    page->addLayout(body, 1);
+}
+
+QWidget* HistoryPage::buildHeader() {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* titles = column(nullptr, 2);
+    titles->addWidget(newThemedText(QStringLiteral("Scan history"), "foreground", 30, theme::FontResource::BricolageBold));
+    titles->addWidget(newThemedText(QStringLiteral("Saved locally · Your 20 most recent scans"), "placeholder", 13,
+                                    theme::FontResource::PublicSansMedium));
+    row->addLayout(titles, 1);
+    clearBtn_ = new QPushButton(QStringLiteral("Clear history"));
+    setImportance(clearBtn_, "low");
+    connect(clearBtn_, &QPushButton::clicked, this, [this] { clearHistory(); });
+    row->addWidget(clearBtn_, 0, Qt::AlignTop);
+    return header;
+}
+
+QWidget* HistoryPage::buildSnapshotColumn() {
+    auto* list = new QWidget;
+    list->setAccessibleName(QStringLiteral("Saved scans"));
+    snapshotList_ = column(list, static_cast<int>(theme::size("padding")));
+    snapshotList_->addStretch(1);
+    snapshotScroll_ = new QScrollArea;
+    snapshotScroll_->setWidgetResizable(true);
+    snapshotScroll_->setFrameShape(QFrame::NoFrame);
+    snapshotScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    snapshotScroll_->setFixedWidth(kSnapshotColumnWidth);
+    snapshotScroll_->setWidget(list);
+    snapshotScroll_->setFocusPolicy(Qt::NoFocus);
+    snapshotScroll_->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    return snapshotScroll_;
+}
+
+QWidget* HistoryPage::buildDetailPanel() {
+    detailPanel_ = new QWidget;
+    auto* panel = column(detailPanel_);
+
+    auto* header = new QHBoxLayout;
+    auto* texts = column(nullptr);
+    auto* badgeRow = new QHBoxLayout;
+    badgeRow->addWidget(new BadgePill(QStringLiteral("Saved snapshot"), badgeNeutral));
+    badgeRow->addStretch(1);
+    texts->addLayout(badgeRow);
+    texts->addItem(layoutSpacer(4));
+    heading_ = newThemedText({}, "foreground", 20, theme::FontResource::BricolageBold);
+    heading_->setElided(true);
+    texts->addWidget(heading_);
+    subnetLine_ = newThemedText({}, "placeholder", 12, theme::FontResource::IBMPlexMonoMedium);
+    subnetLine_->setElided(true);
+    texts->addWidget(subnetLine_);
+    header->addLayout(texts, 1);
+    copyBtn_ = new QPushButton(theme::icon(QStringLiteral("contentCopy")), QStringLiteral("Copy results"));
+    connect(copyBtn_, &QPushButton::clicked, this, [this] { copyResults(); });
+    header->addWidget(copyBtn_, 0, Qt::AlignTop);
+    panel->addLayout(header);
+    panel->addItem(layoutSpacer(18));
+    panel->addWidget(buildTable(), 1);
+    panel->addItem(layoutSpacer(8));
+    auto* note = new QLabel(QStringLiteral("Historical results do not indicate current connectivity."));
+    setImportance(note, "low");
+    panel->addWidget(note);
+    return detailPanel_;
+}
+
+QWidget* HistoryPage::buildTable() {
+    auto* table = new ResultsTableView(HistoryDevicesModel::minimumWidths());
+    table->setAccessibleName(QStringLiteral("Saved devices"));
+    table_ = table;
+    model_ = new HistoryDevicesModel(table);
+    table->setModel(model_);
+    table->setItemDelegate(new CardCellDelegate(table));
+    table->setItemDelegateForColumn(HistoryDevicesModel::historyColDevice, new IdentityDelegate(table));
+    table->setItemDelegateForColumn(HistoryDevicesModel::historyColArrow, new ArrowDelegate(table));
+    connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == HistoryDevicesModel::historyColArrow) openDetails(index.row());
+    });
+    // Enter and a double click.
+    connect(table, &QTableView::activated, this, [this](const QModelIndex& index) { openDetails(index.row()); });
+    // A secondary click opens the menu of the row under the pointer (none on
+    // blank space); the menu key that of the current row.
+    table->viewport()->installEventFilter(this);
+    table->installEventFilter(this);
+    return new TableCardFrame(table);
+}
+
+bool HistoryPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ContextMenu || (watched != table_ && watched != table_->viewport())) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* menu = static_cast<QContextMenuEvent*>(event);
+    if (menu->reason() == QContextMenuEvent::Mouse) {
+        const QPoint at = watched == table_ ? table_->viewport()->mapFrom(table_, menu->pos()) : menu->pos();
+        const QModelIndex index = table_->indexAt(at);
+        if (index.isValid()) openRowMenu(index.row(), menu->globalPos());
+    } else if (const QModelIndex index = table_->currentIndex(); index.isValid()) {
+        openRowMenu(index.row(), table_->viewport()->mapToGlobal(table_->visualRect(index).bottomLeft()));
+    }
+    return true;
+}
+
+void HistoryPage::refresh() {
+    entries_ = c_.history->All();
+    const bool any = !entries_.empty();
+    clearBtn_->setEnabled(any);
+    // An empty list would only push the empty state off the page's centre.
+    snapshotScroll_->setVisible(any);
+    if (!any) {
+        model_->setDevices({});
+        body_->setCurrentWidget(emptyState_);
+        rebuildSnapshotList();
+        return;
+    }
+    body_->setCurrentWidget(detailPanel_);
+    if (selectedIndex_ >= static_cast<int>(entries_.size())) selectedIndex_ = 0;
+    rebuildSnapshotList();
+    select(selectedIndex_);
+}
+
+void HistoryPage::rebuildSnapshotList() {
+    for (HistorySnapshotItem* item : items_) {
+        snapshotList_->removeWidget(item);
+        item->hide();
+        item->deleteLater();
+    }
+    items_.clear();
+    const Timestamp now = clock_();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const history::Entry& entry = entries_[i];
+        const int index = static_cast<int>(i);
+        auto* item = new HistorySnapshotItem(historyRelativeLabel(entry.Time, now), utf8Text(entry.Subnet),
+                                             historySnapshotCaption(entry), index == selectedIndex_);
+        connect(item, &QAbstractButton::clicked, this, [this, index] { select(index); });
+        item->setOnStep([this, index](int direction) { step(index, direction); });
+        // Before the stretch that keeps the cards at the top.
+        snapshotList_->insertWidget(index, item);
+        item->show();  // now, not a turn of the event loop later, so focus can move to it at once
+        items_.push_back(item);
+    }
+}
+
+void HistoryPage::step(int from, int direction) {
+    const int to = from + direction;
+    if (to < 0 || to >= static_cast<int>(items_.size())) return;
+    select(to);
+    HistorySnapshotItem* item = items_[static_cast<std::size_t>(to)];
+    item->setFocus(Qt::OtherFocusReason);
+    snapshotScroll_->ensureWidgetVisible(item, 0, 0);
+}
+
+void HistoryPage::select(int index) {
+    if (index < 0 || index >= static_cast<int>(entries_.size())) return;
+    selectedIndex_ = index;
+    const history::Entry& entry = entries_[static_cast<std::size_t>(index)];
+    model_->setDevices(entry.Devices);
+    heading_->setText(historyHeadingLabel(entry.Time, clock_()));
+    subnetLine_->setText(historySubnetLine(entry));
+    // A long network name is cut short on screen.
+    subnetLine_->setToolTip(subnetLine_->text());
+    for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->setSelected(static_cast<int>(i) == index);
+}
+
+void HistoryPage::clearHistory() {
+    if (!c_.confirm(QStringLiteral("Clear saved scan history?"),
+                    QStringLiteral("All locally saved scans will be removed. Current scan results are kept."))) {
+        return;
+    }
+    // After the user confirmed, a history that stayed must not pass for cleared.
+    if (auto cleared = c_.history->Clear(); !cleared) {
+        c_.showError(QStringLiteral("History not cleared"), utf8Text(cleared.error().message()));
+    }
+    refresh();
+}
+
+void HistoryPage::copyResults() {
+    const std::vector<history::Device>& devices = model_->devices();
+    QGuiApplication::clipboard()->setText(utf8Text(formatHistoryDevices(devices)));
+    c_.showToast(utf8Text(rows::pluralDevices(static_cast<long long>(devices.size()))) +
+                 QStringLiteral(" copied to clipboard."));
+}
+
+void HistoryPage::openDetails(int row) {
+    if (const history::Device* device = model_->deviceAt(row)) showHistoryDeviceDetails(c_, *device);
+}
+
+void HistoryPage::openRowMenu(int row, QPoint globalPos) {
+    if (const history::Device* device = model_->deviceAt(row)) {
+        showHistoryRowMenu(c_, c_.store->BaseURL(), globalPos, *device);
+    }
+}
+
+HistoryPage* buildHistoryPage(Controller& c) {
+    auto* page = new HistoryPage(c);
+    page->refresh();
+    c.historyRefresh = [page] { page->refresh(); };
+    return page;
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "base/rfc3339.h"
+#include "history/history.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTableView;
+class QVBoxLayout;
+
+namespace qv::ui {
+
+class Controller;
+class HistoryDevicesModel;
+class HistorySnapshotItem;
+class ThemedText;
+
+// The saved scans: a list of snapshots, newest first, and the devices of the
+// selected one in a table with details, a row menu and a copy of them all.
+// Follows the history store only when refreshed: on every showing and after
+// clearing. The selected index survives a refresh while it is still valid,
+// else the first snapshot is selected.
+class HistoryPage final : public QWidget {
+public:
+    using Clock = std::function<Timestamp()>;
+
+    // `clock` tells the time texts what "today" is; the system clock unless given.
+    explicit HistoryPage(Controller& c, Clock clock = {}, QWidget* parent = nullptr);
+
+    // Reads the store again and shows what it holds; a damaged or unreadable
+    // history reads as empty.
+    void refresh();
+    // Shows the snapshot at `index`; indexes outside the entries are ignored.
+    void select(int index);
+    // Asks, then removes every saved scan; the current scan's results stay.
+    void clearHistory();
+    // Puts the selected snapshot's devices on the clipboard as text.
+    void copyResults();
+
+    int selectedIndex() const { return selectedIndex_; }
+    const std::vector<history::Entry>& entries() const { return entries_; }
+    const std::vector<HistorySnapshotItem*>& snapshotItems() const { return items_; }
+    QPushButton* clearButton() const { return clearBtn_; }
+    QPushButton* copyButton() const { return copyBtn_; }
+    QTableView* table() const { return table_; }
+    HistoryDevicesModel* model() const { return model_; }
+    QWidget* emptyState() const { return emptyState_; }
+    QWidget* detailPanel() const { return detailPanel_; }
+    ThemedText* heading() const { return heading_; }
+    ThemedText* subnetLine() const { return subnetLine_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildSnapshotColumn();
+    QWidget* buildDetailPanel();
+    QWidget* buildTable();
+    void rebuildSnapshotList();
+    void step(int from, int direction);
+    void openDetails(int row);
+    void openRowMenu(int row, QPoint globalPos);
+
+    Controller& c_;
+    Clock clock_;
+    std::vector<history::Entry> entries_;
+    int selectedIndex_ = 0;
+
+    QPushButton* clearBtn_ = nullptr;
+    QPushButton* copyBtn_ = nullptr;
+    QScrollArea* snapshotScroll_ = nullptr;
+    QVBoxLayout* snapshotList_ = nullptr;
+    std::vector<HistorySnapshotItem*> items_;
+    QStackedWidget* body_ = nullptr;
+    QWidget* emptyState_ = nullptr;
+    QWidget* detailPanel_ = nullptr;
+    ThemedText* heading_ = nullptr;
+    ThemedText* subnetLine_ = nullptr;
+    QTableView* table_ = nullptr;
+    HistoryDevicesModel* model_ = nullptr;
+};
+
+// Builds the page over the controller's history store (NewWindow makes it),
+// refreshes it once and sets the controller's historyRefresh.
+HistoryPage* buildHistoryPage(Controller& c);
+
+}  // namespace qv::ui

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+#include "history/history.h"
+#include "settings/settings.h"
+#include "ui/dialogs/device_details_dialog.h"
+#include "ui/pages/history/history_devices_model.h"
+#include "ui/pages/history/history_page.h"
+#include "ui/pages/history/history_row_menu.h"
+#include "ui/pages/history/snapshot_item.h"
+#include "ui/widgets/menu_row.h"
+#include "ui/widgets/popup_menu.h"
+#include "ui/widgets/themed_text.h"
+#include "ui/widgets/toast.h"
+#include "ui/window/background.h"
+#include "ui/window/window_fixture.h"
+
+namespace qv::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+history::Device device(std::string ip, std::string mac, std::string hostname = {}) {
+    history::Device d;
+    d.IP = std::move(ip);
+    d.MAC = std::move(mac);
+    d.Hostname = std::move(hostname);
+    return d;
+}
+
+history::Entry entry(std::string subnet, std::vector<history::Device> devices, std::string network = {}) {
+    history::Entry e;
+    e.Time = Timestamp(std::chrono::sys_days(std::chrono::year(2026) / 3 / 5)) + 9h + 7min;
+    e.Subnet = std::move(subnet);
+    e.Network = std::move(network);
+    e.Devices = std::move(devices);
+    return e;
+}
+
+class HistoryPageTest : public testing::WindowTest {
+protected:
+    void SetUp() override {
+        open();
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void TearDown() override {
+        if (window_) c().lifetime.cancel();
+        ASSERT_TRUE(waitForBackground(5s));
+        QCoreApplication::processEvents();
+    }
+
+    HistoryPage& page() { return *dynamic_cast<HistoryPage*>(c().historyPage); }
+
+    // Saves entries oldest first, so that the store lists them in reverse.
+    void save(std::initializer_list<history::Entry> entries) {
+        for (const history::Entry& e : entries) ASSERT_TRUE(c().history->Add(e).has_value());
+    }
+
+    template <typename T>
+    T* only() {
+        const auto found = window_->findChildren<T*>();
+        return found.size() == 1 ? found.front() : nullptr;
+    }
+
+    std::vector<bool> selectedFlags() {
+        std::vector<bool> flags;
+        for (const HistorySnapshotItem* item : page().snapshotItems()) flags.push_back(item->isSelected());
+        return flags;
+    }
+
+    bool showsEmptyState() {
+        return page().emptyState()->isVisibleTo(&page()) && !page().detailPanel()->isVisibleTo(&page()) &&
+               !page().clearButton()->isEnabled() && page().snapshotItems().empty() &&
+               page().model()->rowCount() == 0;
+    }
+
+    QString toast() { return c().toast ? c().toast->label()->text() : QString(); }
+};
+
+TEST_F(HistoryPageTest, WithoutSavedScansShowsTheEmptyState) {
+    c().showHistoryPage();
+    EXPECT_TRUE(showsEmptyState());
+}
+
+TEST_F(HistoryPageTest, DamagedStoredHistoryReadsAsEmptyAndKeepsItsText) {
+    const std::string damaged = R"([{"time":"yesterday","subnet":7}, not json)";
+    ASSERT_TRUE(prefs()->SetText(history::historyKey, damaged).has_value());
+    c().showHistoryPage();
+    EXPECT_TRUE(showsEmptyState());
+    EXPECT_EQ(prefs()->Text(history::historyKey), damaged);
+}
+
+TEST_F(HistoryPageTest, ShowsTheNewestSnapshotWithItsDevices) {
+    save({entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02")}),
+          entry("192.168.1.23/24", {device("192.168.1.1", "00:1b:63:00:00:01", "router")}, "Home Wi-Fi")});
+    c().showHistoryPage();
+    ASSERT_EQ(page().snapshotItems().size(), 2u);
+    EXPECT_TRUE(page().detailPanel()->isVisibleTo(&page()));
+    EXPECT_TRUE(page().clearButton()->isEnabled());
+    const HistorySnapshotItem* newest = page().snapshotItems()[0];
+    EXPECT_EQ(newest->subnet(), "192.168.1.23/24");
+    EXPECT_EQ(newest->caption(), "1 device · Completed");
+    EXPECT_EQ(page().heading()->text(), "Mar 5, 2026 at 09:07");
+    EXPECT_EQ(page().subnetLine()->text(), "Home Wi-Fi  |  192.168.1.23/24");
+    EXPECT_EQ(page().model()->index(0, HistoryDevicesModel::historyColDevice).data().toString(), "router");
+
+    // A card reads as one selectable item with its texts.
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(page().snapshotItems()[1]);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->role(), QAccessible::RadioButton);
+    EXPECT_EQ(card->text(QAccessible::Name), page().snapshotItems()[1]->label());
+    EXPECT_EQ(card->text(QAccessible::Description), "10.0.0.0/24, 1 device · Completed");
+    EXPECT_FALSE(card->state().checked);
+    page().snapshotItems()[1]->click();
+    EXPECT_TRUE(card->state().checked);
+    EXPECT_EQ(page().subnetLine()->text(), "10.0.0.0/24");
+}
+
+TEST_F(HistoryPageTest, SelectionStaysWhileValidAndFallsBackToTheFirst) {
+    const auto e = [](const char* subnet) { return entry(subnet, {}); };
+    save({e("10.0.3.0/24"), e("10.0.2.0/24"), e("10.0.1.0/24")});
+    c().showHistoryPage();
+    page().snapshotItems()[2]->click();
+    EXPECT_EQ(selectedFlags(), (std::vector<bool>{false, false, true}));
+
+    c().showOverviewPage();
+    c().showHistoryPage();  // rebuilt from the store
+    EXPECT_EQ(page().selectedIndex(), 2);
+    EXPECT_EQ(selectedFlags(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(page().subnetLine()->text(), "10.0.3.0/24");
+
+    // Up and Down on a focused card move the selection along the list.
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    page().snapshotItems()[2]->setFocus();
+    QTest::keyClick(page().snapshotItems()[2], Qt::Key_Up);
+    EXPECT_EQ(page().selectedIndex(), 1);
+    EXPECT_TRUE(page().snapshotItems()[1]->hasFocus());
+    QTest::keyClick(page().snapshotItems()[1], Qt::Key_Down);
+    EXPECT_EQ(page().selectedIndex(), 2);
+
+    answer = true;
+    page().clearButton()->click();
+    EXPECT_TRUE(showsEmptyState());
+    save({e("10.0.9.0/24")});
+    c().showHistoryPage();
+    EXPECT_EQ(page().selectedIndex(), 0);
+    EXPECT_EQ(selectedFlags(), std::vector<bool>{true});
+    EXPECT_EQ(page().subnetLine()->text(), "10.0.9.0/24");
+}
+
+TEST_F(HistoryPageTest, ClearingAsksFirstAndKeepsTheCurrentScan) {
+    save({entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02")})});
+    rows::Row current;
+    current.IP = "10.0.0.7";
+    c().rows.push_back(std::make_unique<rows::Row>(current));
+    c().showHistoryPage();
+
+    answer = false;
+    page().clearButton()->click();
+    EXPECT_EQ(questions, QStringList{"Clear saved scan history? | All locally saved scans will be removed. Current "
+                                     "scan results are kept."});
+    EXPECT_EQ(c().history->All().size(), 1u);
+    EXPECT_EQ(page().snapshotItems().size(), 1u);
+
+    answer = true;
+    page().clearButton()->click();
+    EXPECT_TRUE(c().history->All().empty());
+    EXPECT_TRUE(prefs()->Text(history::historyKey).empty());
+    EXPECT_TRUE(showsEmptyState());
+    EXPECT_EQ(c().rows.size(), 1u);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(HistoryPageTest, ClearingThatCannotBeStoredSaysSoAndKeepsTheList) {
+    save({entry("10.0.0.0/24", {})});
+    c().showHistoryPage();
+    // A file where the preference file's folder was: nothing can be written there.
+    ASSERT_TRUE(QDir(dir_.path()).removeRecursively());
+    QFile blocker(dir_.path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    answer = true;
+    page().clearButton()->click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("History not cleared | ")) << errors[0].toStdString();
+    EXPECT_EQ(page().snapshotItems().size(), 1u);
+    blocker.remove();
+}
+
+TEST_F(HistoryPageTest, CopyResultsPutsEveryDeviceOnTheClipboard) {
+    save({entry("10.0.1.0/24", {}),
+          entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02", "laptop"), device("10.0.0.3", "00:1b:63:00:00:03")})});
+    c().showHistoryPage();
+    page().copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "10.0.0.2  00:1b:63:00:00:02  laptop  |  (not enriched)\n10.0.0.3  00:1b:63:00:00:03  |  (not enriched)");
+    EXPECT_EQ(toast(), "2 devices copied to clipboard.");
+
+    page().select(1);
+    page().copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+    EXPECT_EQ(toast(), "0 devices copied to clipboard.");
+}
+
+TEST_F(HistoryPageTest, KeyboardAndPointerOpenDetailsAndTheRowMenu) {
+    save({entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02", "printer"), device("10.0.0.3", "00:1b:63:00:00:03", "nas")})});
+    c().showHistoryPage();
+    QTableView* table = page().table();
+    table->setFocus();
+    table->setCurrentIndex(page().model()->index(1, HistoryDevicesModel::historyColMAC));
+    QTest::keyClick(table, Qt::Key_Return);
+    auto* details = only<DeviceDetailsDialog>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->headline()->text(), "nas");
+    details->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The menu key opens the current row's menu.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), table->mapToGlobal(QPoint()));
+    QCoreApplication::sendEvent(table, &key);
+    PopupMenu* menu = only<PopupMenu>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->rows().size(), 6u);
+    menu->rows()[0]->activate();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "00:1b:63:00:00:03");
+    EXPECT_EQ(toast(), "Copy MAC address copied to clipboard.");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(only<PopupMenu>(), nullptr);
+
+    // A secondary click below the last row opens nothing.
+    const QPoint blank(10, table->viewport()->height() - 5);
+    ASSERT_FALSE(table->indexAt(blank).isValid());
+    QContextMenuEvent click(QContextMenuEvent::Mouse, blank, table->viewport()->mapToGlobal(blank));
+    QCoreApplication::sendEvent(table->viewport(), &click);
+    EXPECT_EQ(only<PopupMenu>(), nullptr);
+}
+
+TEST_F(HistoryPageTest, RowMenuItemsFollowTheSavedValues) {
+    history::Device bare = device("", "00:1b:63:00:00:02");
+    history::Device full = device("10.0.0.3", "00:1b:63:00:00:03", "nas");
+    full.Enriched = true;
+    full.Organization = "Synology Inc.";
+    full.Notes = "Backups";
+    history::Device notEnriched = full;
+    notEnriched.Enriched = false;
+    const struct {
+        const char* name;
+        history::Device device;
+        std::vector<bool> disabled;  // the five copies, then "View on"
+    } cases[] = {
+        {"only a MAC", bare, {false, true, true, true, true, false}},
+        {"everything", full, {false, false, false, false, false, false}},
+        {"an organisation that was never looked up", notEnriched, {false, false, false, true, false, false}},
+        {"no MAC", device("10.0.0.4", ""), {true, false, true, true, true, true}},
+    };
+    for (const auto& t : cases) {
+        const std::vector<MenuEntry> menu = buildHistoryRowMenu(c(), "http://127.0.0.1:9", t.device);
+        ASSERT_EQ(menu.size(), 7u) << t.name;
+        EXPECT_TRUE(menu[5].Separator);
+        std::vector<bool> disabled;
+        for (std::size_t i : {0u, 1u, 2u, 3u, 4u, 6u}) disabled.push_back(menu[i].Disabled);
+        EXPECT_EQ(disabled, t.disabled) << t.name;
+    }
+
+    const std::vector<MenuEntry> menu = buildHistoryRowMenu(c(), "http://127.0.0.1:9", full);
+    EXPECT_EQ(menu[6].Label, "View on quorvalan.com");
+    menu[6].Action();
+    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:9/lookup/00:1b:63:00:00:03"});
+    // A base address that makes no link is passed over in silence.
+    const QString statusBefore = c().statusFullText;
+    buildHistoryRowMenu(c(), "file:///etc", full)[6].Action();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(c().statusFullText, statusBefore);
+}
+
+}  // namespace
+}  // namespace qv::ui
