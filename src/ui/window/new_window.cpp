@@ -18,6 +18,7 @@
 #include "settings/settings.h"
 #include "theme/brand.h"
 #include "ui/dialogs/sign_in_dialog.h"
+#include "ui/pages/extract/extract_page.h"
 #include "ui/pages/settings/settings_page.h"
 #include "ui/window/main_window.h"
 #include "ui/window/menu.h"
@@ -38,7 +39,7 @@ constexpr QSize kDefaultWindowSize(1120, 660);
 void build(Controller& c) {
     QWidget* sidebar = buildSidebar(c);
     c.overviewPage = buildOverviewPage(c);
-    c.extractPage = newPlaceholderPage(QStringLiteral("Extract MACs"));
+    c.extractPage = buildExtractPage(c);
     c.historyPage = newPlaceholderPage(QStringLiteral("Scan history"));
     c.settingsPage = buildSettingsPage(c);
     c.pageStack = new QStackedWidget;
