@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "apiclient/client.h"
-#include "lookupd/loopback_lookupd.h"
+#include "loopback_lookupd.h"
 
 namespace qv::apiclient {
 namespace {

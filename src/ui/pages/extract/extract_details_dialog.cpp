@@ -95,7 +95,8 @@ ExtractDetailsDialog::ExtractDetailsDialog(const apiclient::Result& r, std::func
 
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(pad * 2, pad * 2, pad * 2, pad * 2);
+    // Flush with the buttons on the left; room for the scroll bar on the right.
+    stack->setContentsMargins(0, pad, pad * 2, pad);
     stack->setSpacing(pad * 2);
     stack->addLayout(fieldGrid(fields, 0, kIdentityFields));
     stack->addWidget(separator());
@@ -126,7 +127,7 @@ ExtractDetailsDialog::ExtractDetailsDialog(const apiclient::Result& r, std::func
     actions->addWidget(website_);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(pad, pad, pad, pad * 2);
+    layout->setContentsMargins(pad * 3, pad * 2, pad * 2, pad * 2);
     layout->setSpacing(pad);
     layout->addWidget(scroll, 1);
     layout->addLayout(actions);

@@ -1,6 +1,7 @@
 #include "ui/pages/extract/extract_page.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,7 +24,6 @@
 #include "ui/pages/overview/results_table.h"
 #include "ui/widgets/embedded_progress.h"
 #include "ui/widgets/importance.h"
-#include "ui/widgets/inset_layout.h"
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/table_card_frame.h"
 #include "ui/widgets/themed_surface.h"
@@ -57,10 +57,12 @@ QLabel* wrappedLabel(const QString& text) {
 }
 
 // Tall enough for `lines` lines of the entry's font, with its frame and padding.
-int entryHeight(const QPlainTextEdit& entry, int lines) {
+int entryHeight(QPlainTextEdit& entry, int lines) {
+    // The style sheet's border and padding count only once it is applied.
+    entry.ensurePolished();
     const int text = entry.fontMetrics().lineSpacing() * lines;
     const int margins = static_cast<int>(2 * entry.document()->documentMargin());
-    return text + margins + entry.contentsMargins().top() + entry.contentsMargins().bottom() + 2 * entry.frameWidth();
+    return text + margins + 2 * entry.frameWidth();
 }
 
 }  // namespace
@@ -84,6 +86,9 @@ QWidget* ExtractPage::shownBody() const { return body_->currentWidget(); }
 
 QWidget* ExtractPage::buildTop() {
     auto* top = new QWidget;
+    // Always whole: the body below scrolls or shrinks instead, so that the
+    // controls do not shift when the body changes.
+    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QVBoxLayout* stack = column(top, padding());
     stack->addWidget(newThemedText(QStringLiteral("Extract MACs"), "foreground", 30, theme::FontResource::BricolageBold));
     stack->addWidget(newThemedText(QStringLiteral("Turn network output into a clean list of identified addresses."),
@@ -99,14 +104,20 @@ QWidget* ExtractPage::buildTop() {
 QWidget* ExtractPage::buildInputCard() {
     auto* card = new QWidget;
     card->setAccessibleName(QStringLiteral("Paste network text"));
-    auto* stack = new InsetLayout(padding() * 2, padding() * 2, card);
+    // The surface and the content share one grid cell: a grid passes the
+    // wrapped labels' height for their width on, where a stacking layout
+    // would not.
+    auto* cell = new QGridLayout(card);
+    cell->setContentsMargins(0, 0, 0, 0);
     auto* surface = new ThemedSurface("inputBackground");
     surface->setStroke("inputBorder", 1);
     surface->setCornerRadius(theme::size("cardRadius"));
-    stack->addWidget(surface);
-
+    cell->addWidget(surface, 0, 0);
     auto* content = new QWidget;
+    cell->addWidget(content, 0, 0);
     QVBoxLayout* rows = column(content, padding());
+    // The bottom is the progress bar's room.
+    rows->setContentsMargins(padding() * 2, padding() * 3 / 2, padding() * 2, padding() / 2);
     auto* heading = newThemedText(QStringLiteral("Paste network text"), "foreground", 18, theme::FontResource::BricolageBold);
     rows->addWidget(heading);
     rows->addWidget(newThemedText(QStringLiteral("ARP output, DHCP leases, or logs containing MAC addresses."),
@@ -142,12 +153,17 @@ QWidget* ExtractPage::buildInputCard() {
     actions->addWidget(extractBtn_);
     rows->addLayout(actions);
 
+    // The bar's room stays when it hides, so the card never jumps.
+    auto* progressSlot = new QWidget;
+    progressSlot->setFixedHeight(kProgressHeight);
+    auto* slotLayout = new QVBoxLayout(progressSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
     progress_ = new EmbeddedProgress;
     progress_->setAccessibleName(QStringLiteral("Extracting"));
     progress_->setFixedHeight(kProgressHeight);
     progress_->hideBar();
-    rows->addWidget(progress_);
-    stack->addWidget(content);
+    slotLayout->addWidget(progress_);
+    rows->addWidget(progressSlot);
     return card;
 }
 

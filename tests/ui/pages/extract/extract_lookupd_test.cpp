@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "lookupd/loopback_lookupd.h"
+#include "loopback_lookupd.h"
 #include "ui/pages/extract/extract_fixture.h"
 
 namespace qv::ui {
