@@ -36,6 +36,7 @@ QWidget* fieldWidget(const ExtractDetailField& f) {
     stack->setSpacing(2);
     stack->addWidget(newThemedText(f.caption, "placeholder", 11, theme::FontResource::IBMPlexMonoMedium));
     auto* value = new QLabel(f.value);
+    value->setTextFormat(Qt::PlainText);  // the service's texts, never markup
     value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     value->setAccessibleName(f.caption);

@@ -140,7 +140,8 @@ QWidget* ExtractPage::buildInputCard() {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(padding());
     status_ = wrappedLabel(QStringLiteral("Ready to extract"));
-    status_->setAccessibleName(QStringLiteral("Extraction status"));
+    status_->setTextFormat(Qt::PlainText);  // error texts come from the service
+    status_->setAccessibleDescription(QStringLiteral("Extraction status"));
     status_->setProperty("importance", "normal");
     actions->addWidget(status_, 1);
     clearBtn_ = new QPushButton(QStringLiteral("Clear"));

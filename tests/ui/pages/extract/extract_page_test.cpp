@@ -198,6 +198,8 @@ TEST_F(ExtractPageScripted, AnExtractionFillsTheTableAFailureKeepsItAnEmptyOneCl
     extract(QStringLiteral("aa:bb:cc:00:00:09"));
     EXPECT_EQ(status(), QStringLiteral("Extraction failed: apiclient: service unavailable (HTTP 503)"));
     EXPECT_EQ(statusImportance(), QStringLiteral("danger"));
+    // The service's words are shown as they are, never as markup.
+    EXPECT_EQ(p.status()->textFormat(), Qt::PlainText);
     EXPECT_EQ(p.results().size(), 3u);
     EXPECT_EQ(p.searchEntry()->text(), QStringLiteral("UNREGISTERED"));
     EXPECT_EQ(p.shownBody(), p.resultsCard());
