@@ -104,9 +104,7 @@ QWidget* ExtractPage::buildTop() {
 QWidget* ExtractPage::buildInputCard() {
     auto* card = new QWidget;
     card->setAccessibleName(QStringLiteral("Paste network text"));
-    // The surface and the content share one grid cell: a grid passes the
-    // wrapped labels' height for their width on, where a stacking layout
-    // would not.
+    // The surface and the content share one grid cell, the surface behind.
     auto* cell = new QGridLayout(card);
     cell->setContentsMargins(0, 0, 0, 0);
     auto* surface = new ThemedSurface("inputBackground");
