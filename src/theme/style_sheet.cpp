@@ -14,6 +14,8 @@ QToolTip { background: @overlayBackground; color: @foreground; border: 1px solid
 QLabel#statusTooltip { background: @overlayBackground; color: @foreground; border: 1px solid @inputBorder;
   border-radius: %popupRadius%px; padding: 6px 8px; }
 QLabel[importance="low"] { color: @disabled; }
+QLabel[importance="danger"] { color: @error; }
+QLabel[importance="success"] { color: @success; }
 QLabel[role="heading"] { color: @foreground; font-weight: 600; }
 QPushButton, QToolButton { background: @button; color: @foreground; border: 1px solid @inputBorder;
   border-radius: %buttonRadius%px; padding: 6px 14px; min-height: 20px; }

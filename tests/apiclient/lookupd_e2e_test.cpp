@@ -4,16 +4,8 @@
 
 #include <filesystem>
 
-#include <unistd.h>
-
 #include "apiclient/client.h"
-#include "lookupd/analyzer.h"
-#include "lookupd/catalog.h"
-#include "lookupd/keys.h"
-#include "lookupd/registry.h"
-#include "lookupd/server.h"
-#include "lookupd/service.h"
-#include "lookupd/signal_store.h"
+#include "loopback_lookupd.h"
 
 namespace qv::apiclient {
 namespace {
@@ -22,45 +14,14 @@ using ::testing::EndsWith;
 
 class LookupService : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto registry = lookupd::Registry::load(std::filesystem::path(QV_LOOKUPD_FIXTURES) / "ieee");
-        auto catalog = lookupd::Catalog::builtin();
-        auto keys = lookupd::KeyRing::parse("qv_live_e2e\n");
-        // One database per process: CTest runs these cases side by side.
-        const auto db = std::filesystem::path(::testing::TempDir()) / ("apiclient-e2e-" + std::to_string(::getpid()) + ".db");
-        std::filesystem::remove(db);
-        db_ = db;
-        auto signals = lookupd::SignalStore::open(db);
-        ASSERT_TRUE(registry && catalog && keys && signals);
-        registry_ = std::make_unique<lookupd::Registry>(std::move(*registry));
-        catalog_ = std::make_unique<lookupd::Catalog>(std::move(*catalog));
-        keys_ = std::make_unique<lookupd::KeyRing>(std::move(*keys));
-        signals_ = std::move(*signals);
-        analyzer_ = std::make_unique<lookupd::Analyzer>(*registry_, *catalog_);
-        service_ = std::make_unique<lookupd::Service>(*analyzer_, *keys_, *signals_, lookupd::ServiceConfig{"1.1.0", "", 0});
-        server_ = std::make_unique<lookupd::Server>(*service_, lookupd::ServerOptions{"127.0.0.1", 0, 8, 1 << 20, nullptr});
-        auto port = server_->start();
-        ASSERT_TRUE(port) << port.error().message();
-        baseURL_ = "http://127.0.0.1:" + std::to_string(*port);
-    }
-    void TearDown() override {
-        server_.reset();
-        signals_.reset();
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db_.string() + suffix);
-    }
+    void SetUp() override { ASSERT_TRUE(service_.ok()); }
 
-    Client client(const std::string& key = "qv_live_e2e") const { return New(baseURL_, key); }
+    Client client(const std::string& key = lookupd::testing::LoopbackLookupd::kKey) const {
+        return New(service_.url(), key);
+    }
 
 private:
-    std::unique_ptr<lookupd::Registry> registry_;
-    std::unique_ptr<lookupd::Catalog> catalog_;
-    std::unique_ptr<lookupd::KeyRing> keys_;
-    std::unique_ptr<lookupd::SignalStore> signals_;
-    std::unique_ptr<lookupd::Analyzer> analyzer_;
-    std::unique_ptr<lookupd::Service> service_;
-    std::unique_ptr<lookupd::Server> server_;
-    std::string baseURL_;
-    std::filesystem::path db_;
+    lookupd::testing::LoopbackLookupd service_{QV_LOOKUPD_FIXTURES, ::testing::TempDir()};
 };
 
 TEST_F(LookupService, LookupDecodesARegisteredAddress) {

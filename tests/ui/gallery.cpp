@@ -1,23 +1,33 @@
 // Renders the account states of the window offscreen into PNG files for a
 // designer's eye: the overview's notice and the settings page signed out and
 // signed in, and the sign-in dialog empty, refusing a blank key and saving;
-// each in light and dark. Then the history page empty and filled. Over an in-memory key store and a scratch
+// each in light and dark; the history page empty and filled; and the extract
+// page's states against our lookup service on loopback, each in light and
+// dark. Over an in-memory key store and a scratch
 // preference file: it touches neither the user's settings nor the keyring.
 // Usage: ui_gallery OUT_DIR
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
 
+#include "history/history.h"
+#include "loopback_lookupd.h"
 #include "settings/fake_credentials.h"
 #include "settings/preferences.h"
-#include "history/history.h"
+#include "settings/settings.h"
 #include "ui/dialogs/sign_in_dialog.h"
+#include "ui/pages/extract/extract_details_dialog.h"
+#include "ui/pages/extract/extract_model.h"
+#include "ui/pages/extract/extract_page.h"
 #include "ui/scan/scripted_scan.h"
+#include "ui/window/background.h"
 #include "ui/window/main_window.h"
 #include "ui/window/new_window.h"
 
@@ -147,6 +157,62 @@ void renderHistory(const QDir& out, const QString& variant) {
     save(*window, out, QStringLiteral("history-long-name-%1").arg(variant));
 }
 
+// The extract page empty, with results, filtered, in its error state and its
+// details dialog, against our lookup service on loopback.
+constexpr const char* kExtractSample =
+    "192.168.1.1 dev wlan0 lladdr f4:bd:9e:00:00:01 REACHABLE\n"
+    "192.168.1.20 dev wlan0 lladdr 3c:22:fb:12:34:56 STALE\n"
+    "192.168.1.21 dev wlan0 lladdr 52:54:00:ab:cd:ef DELAY\n"
+    "1765800000 24:0a:c4:11:22:33 192.168.1.50 plug-kitchen 01:24:0a:c4:11:22:33\n"
+    "1765800100 3a:11:22:33:44:55 192.168.1.51 pixel-7 *\n"
+    "Dec 15 10:00:01 gw dhcpd[812]: DHCPACK on 192.168.1.60 to 00:50:56:aa:bb:cc (build-vm) via eth0\n"
+    "Dec 15 10:00:02 gw dhcpd[812]: DHCPACK on 192.168.1.61 to 00:80:77:01:02:03 (printer) via eth0\n"
+    "Dec 15 10:00:03 gw dhcpd[812]: DHCPACK on 192.168.1.62 to 9c:00:00:00:00:07 via eth0\n";
+
+void renderExtractStates(const QDir& out, const QString& variant, const std::string& baseURL) {
+    QTemporaryDir scratch;
+    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
+    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
+    (void)prefs->SetText("quorvalan.baseURL", baseURL);
+    auto keys = std::make_shared<settings::testing::FakeCredentialEntry>();
+    keys->secret = lookupd::testing::LoopbackLookupd::kKey;
+    ui::WindowDeps deps;
+    deps.prefs = prefs;
+    deps.apiKeyEntry = keys;
+    deps.scanSource = ui::testing::ScriptedScan({}).source();
+    auto window = ui::NewWindow(*qApp, std::move(deps));
+    window->show();
+    (void)QTest::qWaitForWindowExposed(window.get());
+    // The default size, though larger than the offscreen screen.
+    QCoreApplication::processEvents();
+    window->resize(1120, 660);
+    ui::Controller& c = window->controller();
+    c.onExtractText();
+    auto& page = *static_cast<ui::ExtractPage*>(c.extractPage);
+    const auto extract = [&](const QString& text) {
+        page.input()->setPlainText(text);
+        page.extract();
+        for (int i = 0; i < 500 && page.extracting(); ++i) QTest::qWait(10);
+    };
+    save(*window, out, QStringLiteral("extract-empty-%1").arg(variant));
+    extract(QString::fromUtf8(kExtractSample));
+    save(*window, out, QStringLiteral("extract-results-%1").arg(variant));
+    page.filterSelect()->setCurrentIndex(1);
+    save(*window, out, QStringLiteral("extract-filtered-%1").arg(variant));
+    page.filterSelect()->setCurrentIndex(0);
+    page.showDetails(0);
+    if (auto* dialog = window->findChild<ui::ExtractDetailsDialog*>()) {
+        (void)QTest::qWaitForWindowExposed(dialog);
+        save(*dialog, out, QStringLiteral("extract-details-%1").arg(variant));
+        dialog->reject();
+    }
+    (void)c.store->SetAPIKey("qv_live_revoked");
+    extract(QString::fromUtf8(kExtractSample));
+    save(*window, out, QStringLiteral("extract-error-%1").arg(variant));
+    window.reset();
+    (void)ui::waitForBackground(std::chrono::seconds(5));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,5 +226,13 @@ int main(int argc, char** argv) {
         for (const bool signedIn : {false, true}) renderStates(out, variant, signedIn);
     }
     for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderHistory(out, variant);
+    const lookupd::testing::LoopbackLookupd service(QV_LOOKUPD_FIXTURES, QDir::tempPath().toStdString());
+    if (!service.ok()) {
+        std::fprintf(stderr, "ui_gallery: the lookup service did not start\n");
+        return 1;
+    }
+    for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        renderExtractStates(out, variant, service.url());
+    }
     return 0;
 }

@@ -18,12 +18,12 @@
 #include "settings/settings.h"
 #include "theme/brand.h"
 #include "ui/dialogs/sign_in_dialog.h"
+#include "ui/pages/extract/extract_page.h"
 #include "ui/pages/history/history_page.h"
 #include "ui/pages/settings/settings_page.h"
 #include "ui/window/main_window.h"
 #include "ui/window/menu.h"
 #include "ui/pages/overview/overview_page.h"
-#include "ui/window/placeholder_page.h"
 #include "ui/window/post.h"
 #include "ui/window/row_actions.h"
 #include "ui/window/screenshot.h"
@@ -39,7 +39,7 @@ constexpr QSize kDefaultWindowSize(1120, 660);
 void build(Controller& c) {
     QWidget* sidebar = buildSidebar(c);
     c.overviewPage = buildOverviewPage(c);
-    c.extractPage = newPlaceholderPage(QStringLiteral("Extract MACs"));
+    c.extractPage = buildExtractPage(c);
     c.historyPage = buildHistoryPage(c);
     c.settingsPage = buildSettingsPage(c);
     c.pageStack = new QStackedWidget;
