@@ -22,6 +22,7 @@ namespace {
 
 QLabel* wrapped(const QString& text) {
     QLabel* label = newWrappedLabel(text);
+    label->setTextFormat(Qt::PlainText);  // names and texts from the network, never markup
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;

@@ -148,12 +148,17 @@ TEST_F(RowActionsTest, TheScanningComputerShowsItsHintAndAnExplanationWins) {
     rows::Row self = enriched(row("10.0.0.10", "02:71:76:00:00:0a"), "(private/unnamed vendor)", false);
     self.LocalHint = "This device";
     self.Randomized = true;
-    self.Explanation = "  Assigned by the virtualisation host.  ";
+    self.Explanation = "  Assigned by the <b>virtualisation</b> host.  ";
     auto* dialog = showOverviewDeviceDetails(c(), add(self));
     EXPECT_EQ(headline(dialog), "10.0.0.10") << "a vendor in parentheses is never a headline";
     EXPECT_EQ(value(dialog, "Local discovery"), "This device");
     EXPECT_EQ(value(dialog, "Device type"), "Not available");
-    EXPECT_EQ(value(dialog, "Identification evidence"), "Assigned by the virtualisation host.");
+    EXPECT_EQ(value(dialog, "Identification evidence"), "Assigned by the <b>virtualisation</b> host.");
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("<b>"))) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << "shown as written";
+        }
+    }
 }
 
 TEST_F(RowActionsTest, NotEnrichedBadgeOnlyWhileSignedOutButAlwaysForSavedDevices) {
