@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "theme/brand.h"
 #include "ui/widgets/layout_spacer.h"
+#include "ui/widgets/plain_tool_tip.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/wrapped_label.h"
 #include "ui/window/post.h"
@@ -165,7 +166,7 @@ void SignInDialog::setSaving(bool saving) {
 
 void SignInDialog::showError(const QString& text, const QString& detail) {
     error_->setText(text);
-    error_->setToolTip(detail);
+    error_->setToolTip(plainToolTip(detail));
     error_->setAccessibleName(text);
     error_->setAccessibleDescription(detail);
 }

@@ -4,6 +4,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "theme/brand.h"
 #include "ui/widgets/badge_cell_layout.h"
@@ -16,6 +17,7 @@
 #include "ui/widgets/identity_cell.h"
 #include "ui/widgets/inset_layout.h"
 #include "ui/widgets/option_card_list.h"
+#include "ui/widgets/plain_tool_tip.h"
 #include "ui/widgets/segmented_control.h"
 #include "ui/widgets/status_hover_target.h"
 #include "ui/widgets/themed_surface.h"
@@ -34,6 +36,17 @@ struct PaintCounter : QObject {
         return false;
     }
 };
+
+TEST(PlainToolTip, ShowsTextAsWrittenEvenWhenItLooksLikeMarkup) {
+    for (const QString& text : {QStringLiteral("Home Wi-Fi  |  10.0.0.0/24"), QStringLiteral("<b>Guest</b> & <img src=x>"),
+                                QStringLiteral("<qt>apiclient: HTTP 500</qt>")}) {
+        const QString tip = plainToolTip(text);
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip)) shown.setHtml(tip);
+        else shown.setPlainText(tip);
+        EXPECT_EQ(shown.toPlainText(), text);
+    }
+}
 
 TEST(ThemedSurface, FollowsALiveVariantSwitch) {
     theme::applyVariant(*qApp, theme::Variant::Light);

@@ -6,6 +6,7 @@
 #include "export/extract_text.h"
 #include "theme/fonts.h"
 #include "ui/delegates/table_roles.h"
+#include "ui/widgets/plain_tool_tip.h"
 #include "ui/widgets/utf8_text.h"
 
 namespace qv::ui {
@@ -66,9 +67,8 @@ int ExtractModel::columnCount(const QModelIndex& parent) const { return parent.i
 QVariant ExtractModel::data(const QModelIndex& index, int role) const {
     const apiclient::Result* r = index.isValid() ? resultAt(index.row()) : nullptr;
     if (!r) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
-        return utf8Text(columnText(*r, index.column()));
-    }
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return utf8Text(columnText(*r, index.column()));
+    if (role == Qt::ToolTipRole) return plainToolTip(utf8Text(columnText(*r, index.column())));
     if (role == Qt::FontRole && index.column() == colMAC) {
         return theme::font(theme::FontResource::IBMPlexMonoRegular, 13);
     }

@@ -31,6 +31,7 @@
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/table_card_frame.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/plain_tool_tip.h"
 #include "ui/widgets/utf8_text.h"
 #include "ui/window/controller.h"
 #include "ui/window/row_actions.h"
@@ -234,7 +235,7 @@ void HistoryPage::select(int index) {
     heading_->setText(historyHeadingLabel(entry.Time, clock_()));
     subnetLine_->setText(historySubnetLine(entry));
     // A long network name is cut short on screen.
-    subnetLine_->setToolTip(subnetLine_->text());
+    subnetLine_->setToolTip(plainToolTip(subnetLine_->text()));
     for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->setSelected(static_cast<int>(i) == index);
 }
 
