@@ -48,8 +48,10 @@ std::string valueOr(const std::optional<std::string>& value, std::string_view fa
     return blank(value) ? std::string(fallback) : *value;
 }
 
+std::string extractCountry(const apiclient::Result& r) { return valueOr(r.Country, "Unknown"); }
+
 std::array<std::string, 5> extractResultColumns(const apiclient::Result& r) {
-    return {extractMAC(r), extractVendor(r), valueOr(r.Country, "Unknown"), extractDevice(r), extractStatus(r)};
+    return {extractMAC(r), extractVendor(r), extractCountry(r), extractDevice(r), extractStatus(r)};
 }
 
 bool extractResultMatchesQuery(std::string_view lowerQuery, const apiclient::Result& r) {

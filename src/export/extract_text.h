@@ -17,6 +17,8 @@ std::string extractMAC(const apiclient::Result& r);
 std::string extractVendor(const apiclient::Result& r);
 // "category (confidence)", the category alone, or "Unknown".
 std::string extractDevice(const apiclient::Result& r);
+// The country, or "Unknown" when absent or blank.
+std::string extractCountry(const apiclient::Result& r);
 // "Error", "Invalid", "Registered" or "Unregistered".
 std::string extractStatus(const apiclient::Result& r);
 // "Not detected", the platform, or "Detected".

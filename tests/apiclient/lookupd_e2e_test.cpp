@@ -14,7 +14,7 @@ using ::testing::EndsWith;
 
 class LookupService : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(service_.ok()); }
+    void SetUp() override { ASSERT_TRUE(service_.ok()) << service_.error(); }
 
     Client client(const std::string& key = lookupd::testing::LoopbackLookupd::kKey) const {
         return New(service_.url(), key);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "lookupd/analyzer.h"
 #include "lookupd/catalog.h"
 #include "lookupd/keys.h"
@@ -27,11 +29,19 @@ LoopbackLookupd::LoopbackLookupd(const std::filesystem::path& fixtures, const st
     auto registry = Registry::load(fixtures / "ieee");
     auto catalog = Catalog::builtin();
     auto keys = KeyRing::parse(std::string(kKey) + "\n");
-    // One database per process: CTest runs cases side by side.
-    db_ = tempDir / ("lookupd-" + std::to_string(::getpid()) + ".db");
+    // One database per instance: CTest runs cases side by side, and a process
+    // may run several services.
+    static std::atomic<int> instances{0};
+    db_ = tempDir / ("lookupd-" + std::to_string(::getpid()) + "-" + std::to_string(instances++) + ".db");
     std::filesystem::remove(db_);
     auto signals = SignalStore::open(db_);
-    if (!registry || !catalog || !keys || !signals) return;
+    for (const Error* failed : {registry ? nullptr : &registry.error(), catalog ? nullptr : &catalog.error(),
+                                keys ? nullptr : &keys.error(), signals ? nullptr : &signals.error()}) {
+        if (failed) {
+            error_ = failed->message();
+            return;
+        }
+    }
     Parts& p = *parts_;
     p.registry = std::make_unique<Registry>(std::move(*registry));
     p.catalog = std::make_unique<Catalog>(std::move(*catalog));
@@ -41,6 +51,7 @@ LoopbackLookupd::LoopbackLookupd(const std::filesystem::path& fixtures, const st
     p.service = std::make_unique<Service>(*p.analyzer, *p.keys, *p.signals, ServiceConfig{"1.1.0", "", 0});
     p.server = std::make_unique<Server>(*p.service, ServerOptions{"127.0.0.1", 0, 8, 1 << 20, nullptr});
     if (auto port = p.server->start()) url_ = "http://127.0.0.1:" + std::to_string(*port);
+    else error_ = port.error().message();
 }
 
 LoopbackLookupd::~LoopbackLookupd() {

@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderHistory(out, variant);
     const lookupd::testing::LoopbackLookupd service(QV_LOOKUPD_FIXTURES, QDir::tempPath().toStdString());
     if (!service.ok()) {
-        std::fprintf(stderr, "ui_gallery: the lookup service did not start\n");
+        std::fprintf(stderr, "ui_gallery: the lookup service did not start: %s\n", service.error().c_str());
         return 1;
     }
     for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) {

@@ -123,7 +123,6 @@ void ExtractPage::showResults(std::vector<apiclient::Result> results) {
 
 void ExtractPage::exportResults(int format) {
     if (format < 0 || static_cast<std::size_t>(format) >= exports::exportFormats.size()) return;
-    refreshTable();
     const std::vector<apiclient::Result> visible = model_->visibleResults();
     const std::size_t total = model_->results().size();
     if (visible.empty()) {

@@ -38,7 +38,7 @@ QWidget* fieldWidget(const ExtractDetailField& f) {
     auto* value = new QLabel(f.value);
     value->setTextFormat(Qt::PlainText);  // the service's texts, never markup
     value->setWordWrap(true);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setAccessibleName(f.caption);
     stack->addWidget(value);
     return cell;

@@ -21,7 +21,7 @@ std::string columnText(const apiclient::Result& r, int column) {
     switch (column) {
     case ExtractModel::colMAC: return exports::extractMAC(r);
     case ExtractModel::colVendor: return exports::extractVendor(r);
-    case ExtractModel::colCountry: return exports::valueOr(r.Country, "Unknown");
+    case ExtractModel::colCountry: return exports::extractCountry(r);
     case ExtractModel::colDevice: return exports::extractDevice(r);
     case ExtractModel::colStatus: return exports::extractStatus(r);
     default: return {};

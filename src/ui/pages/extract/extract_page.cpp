@@ -29,6 +29,7 @@
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/utf8_text.h"
+#include "ui/widgets/wrapped_label.h"
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
 
@@ -48,12 +49,6 @@ QVBoxLayout* column(QWidget* owner, int spacing) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
-}
-
-QLabel* wrappedLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
 }
 
 // Tall enough for `lines` lines of the entry's font, with its frame and padding.
@@ -130,14 +125,14 @@ QWidget* ExtractPage::buildInputCard() {
     input_->setFixedHeight(entryHeight(*input_, kInputLines));
     rows->addWidget(input_);
 
-    auto* notice = wrappedLabel(QStringLiteral("This text is sent to your configured API service for extraction and lookup."));
+    auto* notice = newWrappedLabel(QStringLiteral("This text is sent to your configured API service for extraction and lookup."));
     notice->setProperty("importance", "low");
     rows->addWidget(notice);
     rows->addItem(layoutSpacer(4));
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(padding());
-    status_ = wrappedLabel(QStringLiteral("Ready to extract"));
+    status_ = newWrappedLabel(QStringLiteral("Ready to extract"));
     status_->setTextFormat(Qt::PlainText);  // error texts come from the service
     status_->setAccessibleDescription(QStringLiteral("Extraction status"));
     status_->setProperty("importance", "normal");

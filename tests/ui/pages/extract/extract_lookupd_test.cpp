@@ -11,7 +11,7 @@ namespace {
 
 class ExtractPageLookupd : public testing::ExtractPageTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(service.ok()); }
+    void SetUp() override { ASSERT_TRUE(service.ok()) << service.error(); }
 
     lookupd::testing::LoopbackLookupd service{QV_LOOKUPD_FIXTURES, ::testing::TempDir()};
 };

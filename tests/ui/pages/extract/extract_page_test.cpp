@@ -336,6 +336,29 @@ TEST_F(ExtractPageScripted, DoubleClickOpensTheDetailsOfThatRow) {
     dialog->closeButton()->click();
 }
 
+TEST_F(ExtractPageScripted, ClosingTheWindowMidExtractionLandsNothing) {
+    ExtractPage& p = openSignedIn(service.url());
+    service.hold();
+    start(QStringLiteral("aa:bb:cc:00:00:01\n"));
+    ASSERT_TRUE(waitUntil([&] { return service.texts().size() == 1; }));
+    EXPECT_TRUE(p.extracting());
+    window_.reset();
+    service.release();
+    ASSERT_TRUE(waitForBackground(5s)) << "the cancelled call ends";
+    QCoreApplication::processEvents();  // its outcome, posted to a page that is gone
+}
+
+TEST_F(ExtractPageScripted, TheWebsiteLinkFallsBackToTheMACWhenTheInputMakesNone) {
+    openSignedIn("http://127.0.0.1:8080");
+    apiclient::Result r;
+    r.Input = "AA BB CC 00 00 01";
+    r.MAC = "aa:bb:cc:00:00:01";
+    ExtractDetailsDialog* dialog = showExtractResultDetails(c(), r);
+    QTest::mouseClick(dialog->websiteButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:8080/lookup/aa:bb:cc:00:00:01"});
+    dialog->closeButton()->click();
+}
+
 TEST(ExtractDetailFields, FallBackToTheirPlaceholders) {
     apiclient::Result full;
     full.Input = "AA-BB-CC-00-00-01";
