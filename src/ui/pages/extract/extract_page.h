@@ -50,7 +50,6 @@ public:
     QLabel* status() const { return status_; }
     QPushButton* extractButton() const { return extractBtn_; }
     QPushButton* clearButton() const { return clearBtn_; }
-    QPushButton* exportButton() const { return exportBtn_; }
     QLineEdit* searchEntry() const { return search_; }
     QComboBox* filterSelect() const { return filter_; }
     QTableView* table() const { return table_; }
