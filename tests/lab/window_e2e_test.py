@@ -4,7 +4,9 @@ private X display in the scanner namespace, signed in through a private
 keyring against quorvalan-lookupd on the namespace's loopback. A scan from the
 menu and an advanced scan from its dialog are watched and read through the
 accessibility bus; the saved history, the lookups and the community signals
-are then checked against the lab's truth.
+are then checked against the lab's truth. A second start, in dark, scans
+again, then reads the saved scans on the history page and has the lab's
+neighbour table, pasted as text, extracted and looked up.
 
     window_e2e_test.py --scanner BIN --lookupd BIN --out DIR
 
@@ -125,6 +127,53 @@ def check_entry(entry, label, want, answers, truth):
             fail(f"{label}: lookupd has no answer for {d['mac']}")
         elif d.get("organization", "") != expected_organization(answer):
             fail(f"{label}: {d['ip']} vendor {d.get('organization')!r}, lookupd says {expected_organization(answer)!r}")
+
+
+def check_history_page(window, want, saved):
+    """The history page lists every saved scan and shows the newest one's devices."""
+    import window_driver
+    window.choose("Scan History…")
+    # Every card of a scan made minutes ago reads "Today, hh:mm" (or "Yesterday, " across midnight).
+    cards = window.find_all(lambda n: n.getRole() == window_driver.pyatspi.ROLE_RADIO_BUTTON
+                            and window_driver.name_of(n).startswith(("Today, ", "Yesterday, ")))
+    if len(cards) != saved:
+        fail(f"history page: {len(cards)} saved scans listed, expected {saved}")
+    titles, rows = window.read_table(window.table("Saved devices"))
+    if titles[:3] != ["Device / IP address", "MAC address", "Vendor"]:
+        fail(f"history page: columns {titles}")
+        return
+    shown = sorted(r[1] for r in rows)
+    if shown != sorted(want.values()):
+        fail(f"history page: the newest scan shows {shown}, expected {sorted(want.values())}")
+
+
+def check_extract_page(window, neighbours, answers):
+    """The neighbour table as `ip neigh` prints it, pasted and extracted: one row per MAC with lookupd's vendor."""
+    import window_driver
+    window.choose("Extract MACs from Text…")
+    entry = window.find("the text entry 'Network text'", lambda n: window_driver.name_of(n) == "Network text")
+    entry.queryEditableText().setTextContents(
+        "\n".join(f"{ip} dev lan0 lladdr {mac} REACHABLE" for ip, mac in sorted(neighbours.items())))
+    window.press(window.button("Extract and look up"))
+    found = re.compile(r"^(\d+) unique addresses found$")
+    try:
+        status = window.find("the status 'N unique addresses found'", lambda n: bool(found.match(window.text(n))), 30)
+    except SessionError as e:
+        fail(f"extract page: {e}")
+        return
+    titles, rows = window.read_table(window.table("Extracted addresses"))
+    if titles != ["MAC address", "Vendor", "Country", "Device", "Status"]:
+        fail(f"extract page: columns {titles}")
+        return
+    shown = {r[0]: r[1] for r in rows}
+    # A registered vendor shows by name; the others in the page's own words.
+    want = {mac: answers[mac].get("organization") if answers[mac].get("registered") else None
+            for mac in neighbours.values()}
+    if sorted(shown) != sorted(want) or int(found.match(window.text(status)).group(1)) != len(want):
+        fail(f"extract page: {window.text(status)!r}, rows {sorted(shown)}, expected {sorted(want)}")
+    wrong = [mac for mac, vendor in want.items() if vendor and shown.get(mac) != vendor]
+    if wrong:
+        fail(f"extract page: vendors differ from lookupd for {wrong}: {[(m, shown.get(m)) for m in wrong]}")
 
 
 def check_table(titles, rows, want, label):
@@ -287,10 +336,10 @@ def main():
 
         prefs = session.read_preferences()
         entries = history_entries(prefs)
+        answers = lookupd_answers(url, key, sorted(set(arp.values())))
         if len(entries) != 2:
             fail(f"history holds {len(entries)} scans, expected 2")
         else:
-            answers = lookupd_answers(url, key, sorted(set(arp.values())))
             check_entry(entries[1], "saved scan", pinging, answers, truth)
             check_entry(entries[0], "saved advanced scan", arp, answers, truth)
         check_signals(session, prefs, set(arp.values()))
@@ -302,6 +351,10 @@ def main():
         window.session = session
         run_scan(window, "scan (dark)", lambda: window.choose("Scan Network"), len(pinging), SCAN_TIMEOUT)
         screenshot(session, window, out, "results-dark")
+        check_history_page(window, pinging, saved=3)
+        session.screenshot(session.window_id(), out / "history-dark-window.png")
+        check_extract_page(window, arp, answers)
+        session.screenshot(session.window_id(), out / "extract-dark-window.png")
         close_window(session, window, app)
 
     note(f"finished in {time.monotonic() - started:.1f} s")
