@@ -80,11 +80,18 @@ HistorySnapshotItem::HistorySnapshotItem(const QString& label, const QString& su
     column->addWidget(subnet_);
     column->addWidget(caption_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    updateFocusPolicy();
+}
+
+void HistorySnapshotItem::updateFocusPolicy() {
+    // One Tab stop for the whole list; Up and Down move within it.
+    setFocusPolicy(selected_ ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void HistorySnapshotItem::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    updateFocusPolicy();
     update();
     QAccessible::State changed;
     changed.checked = true;

@@ -11,8 +11,9 @@ class ThemedText;
 // One saved scan in the snapshot list: its time, subnet and caption on a
 // card that sits on "selection" with a "primary" outline while selected.
 // Clicking, Space or Enter runs the click; Up and Down ask for the
-// neighbouring card through `onStep`. Read on the accessibility bus as a
-// radio button named by the time, described by subnet and caption.
+// neighbouring card through `onStep`, and only the selected card is a Tab
+// stop. Read on the accessibility bus as a radio button named by the time,
+// described by subnet and caption.
 class HistorySnapshotItem final : public FocusableButton {
 public:
     HistorySnapshotItem(const QString& label, const QString& subnet, const QString& caption, bool selected,
@@ -35,6 +36,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void updateFocusPolicy();
+
     ThemedText* label_;
     ThemedText* subnet_;
     ThemedText* caption_;
