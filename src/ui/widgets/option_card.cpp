@@ -40,6 +40,7 @@ void OptionCard::setSelected(bool selected) {
     update();
     QAccessible::State changed;
     changed.checked = true;
+    changed.selected = true;
     notifyAccessibleState(this, changed);
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/focusable_button.h"
 
 namespace qv::ui {
@@ -14,19 +15,21 @@ class ThemedText;
 // neighbouring card through `onStep`, and only the selected card is a Tab
 // stop. Read on the accessibility bus as a radio button named by the time,
 // described by subnet and caption.
-class HistorySnapshotItem final : public FocusableButton {
+class HistorySnapshotItem final : public FocusableButton, public SelectableCard {
 public:
     HistorySnapshotItem(const QString& label, const QString& subnet, const QString& caption, bool selected,
                         QWidget* parent = nullptr);
 
     void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
+    bool isSelected() const override { return selected_; }
     // Called with -1 (Up) or +1 (Down).
     void setOnStep(std::function<void(int)> onStep) { onStep_ = std::move(onStep); }
 
     const QString& label() const;
     const QString& subnet() const;
     const QString& caption() const;
+    QString cardName() const override;
+    QString cardDescription() const override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -166,6 +166,9 @@ TEST_F(HistoryPageTest, ShowsTheNewestSnapshotWithItsDevices) {
     EXPECT_FALSE(card->state().checked);
     page().snapshotItems()[1]->click();
     EXPECT_TRUE(card->state().checked);
+    EXPECT_TRUE(card->state().selected);
+    page().snapshotItems()[1]->setAccessibleName(QStringLiteral("Office scan"));
+    EXPECT_EQ(card->text(QAccessible::Name), "Office scan") << "a name the page gives wins";
     EXPECT_EQ(page().subnetLine()->text(), "10.0.0.0/24");
 }
 
