@@ -60,7 +60,7 @@ void OptionCard::paintEvent(QPaintEvent*) {
     painter.drawPixmap(dot, theme::iconPixmap(selected_ ? QStringLiteral("radioButtonChecked")
                                                         : QStringLiteral("radioButton"),
                                               theme::color(ink), dot.size(), devicePixelRatioF()));
-    paintFocusRing(painter, theme::size("inputRadius"));
+    paintFocusRing(painter, theme::size("inputRadius"), Ring::inner);
 }
 
 }  // namespace qv::ui

@@ -68,7 +68,7 @@ void HistorySnapshotItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     ThemedSurface::paint(painter, rect(), selected_ ? "selection" : "inputBackground",
                          selected_ ? "primary" : "inputBorder", 1, CornerRadii::all(theme::size("inputRadius")));
-    paintFocusRing(painter, theme::size("inputRadius"));
+    paintFocusRing(painter, theme::size("inputRadius"), Ring::inner);
 }
 
 void HistorySnapshotItem::keyPressEvent(QKeyEvent* event) {
