@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
     auto window = qv::ui::NewWindow(app, {.prefs = prefs,
                                           .apiKeyEntry = keys,
                                           .latestRelease = {},
-                                          .scanSource = qv::ui::testing::ScriptedScan({}).source()});
+                                          .scanSource = qv::ui::testing::ScriptedScan({}).source(),
+                                          .historyClock = std::nullopt});
     window->resize(1600, 900);
     window->show();
     qv::ui::Controller& c = window->controller();

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     auto window = qv::ui::NewWindow(app, {.prefs = prefs,
                                           .apiKeyEntry = std::make_shared<qv::settings::testing::FakeCredentialEntry>(),
                                           .latestRelease = {},
-                                          .scanSource = qv::ui::testing::ScriptedScan({}).source()});
+                                          .scanSource = qv::ui::testing::ScriptedScan({}).source(),
+                                          .historyClock = std::nullopt});
     window->show();
     QElapsedTimer settle;
     settle.start();

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     auto window = qv::ui::NewWindow(app, {.prefs = prefs,
                                           .apiKeyEntry = std::make_shared<qv::settings::testing::FakeCredentialEntry>(),
                                           .latestRelease = {},
-                                          .scanSource = scan.source()});
+                                          .scanSource = scan.source(),
+                                          .historyClock = std::nullopt});
     window->resize(1600, 900);
     window->show();
     qv::ui::Controller& c = window->controller();

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     auto window = qv::ui::NewWindow(app, {.prefs = prefs,
                                           .apiKeyEntry = std::make_shared<qv::settings::testing::FakeCredentialEntry>(),
                                           .latestRelease = {},
-                                          .scanSource = std::nullopt});
+                                          .scanSource = std::nullopt,
+                                          .historyClock = std::nullopt});
     PaintWatch watch;
     window->centralWidget()->installEventFilter(&watch);
     window->show();

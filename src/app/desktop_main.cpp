@@ -54,7 +54,8 @@ int runDesktop(int argc, char** argv) {
     const auto window = ui::NewWindow(application, {.prefs = *prefs,
                                                     .apiKeyEntry = settings::Store::SystemAPIKeyEntry(product::kAppID),
                                                     .latestRelease = latestRelease,
-                                                    .scanSource = std::nullopt});
+                                                    .scanSource = std::nullopt,
+                                                    .historyClock = std::nullopt});
     window->show();
     const int status = QApplication::exec();
     // Closing cancelled what still runs (a scan, the update check, a report):

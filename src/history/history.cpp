@@ -33,27 +33,31 @@ std::vector<Entry> Store::All() const {
     return decodeEntries(text).entries;
 }
 
+std::expected<void, Error> Store::keepIfDamaged(std::string_view current, bool whole) const {
+    if (whole) return {};
+    // What did not decode may still matter to someone: never replace or
+    // remove it without a copy.
+    auto copy = keepDamagedCopy(prefs_->File().parent_path(), current, now());
+    if (!copy) return std::unexpected(copy.error());
+    const std::string line = logPrefix() + "history: the stored scan history had entries that do not read; its text " +
+                             "was kept in " + copy->string() + "\n";
+    if (log_) {
+        log_(line);
+    } else {
+        platform::writeStandardError(line);
+    }
+    return {};
+}
+
 std::expected<void, Error> Store::Add(const Entry& entry) {
     std::optional<Error> notKept;
     auto saved = prefs_->UpdateText(historyKey, [&](std::string_view current) -> std::optional<std::string> {
         std::vector<Entry> entries{entry};
         if (!current.empty()) {
             auto older = decodeEntries(current);
-            if (!older.whole) {
-                // What did not decode may still matter to someone: never
-                // replace it without a copy.
-                auto copy = keepDamagedCopy(prefs_->File().parent_path(), current, now());
-                if (!copy) {
-                    notKept = copy.error();
-                    return std::nullopt;
-                }
-                const std::string line = logPrefix() + "history: the stored scan history had entries that do not " +
-                                         "read; its text was kept in " + copy->string() + "\n";
-                if (log_) {
-                    log_(line);
-                } else {
-                    platform::writeStandardError(line);
-                }
+            if (auto kept = keepIfDamaged(current, older.whole); !kept) {
+                notKept = kept.error();
+                return std::nullopt;
             }
             entries.insert(entries.end(), std::make_move_iterator(older.entries.begin()),
                            std::make_move_iterator(older.entries.end()));
@@ -66,6 +70,17 @@ std::expected<void, Error> Store::Add(const Entry& entry) {
     return {};
 }
 
-std::expected<void, Error> Store::Clear() { return prefs_->Remove(historyKey); }
+std::expected<void, Error> Store::Clear() {
+    // Read and removed in two steps: only text from outside this process can
+    // be damaged, and none arrives in between (Add writes whole text).
+    const std::string current = prefs_->Text(historyKey);
+    if (!current.empty()) {
+        if (auto kept = keepIfDamaged(current, decodeEntries(current).whole); !kept)
+            return std::unexpected(Error::wrap("history: the scan history was not cleared", kept.error()));
+    }
+    if (auto removed = prefs_->Remove(historyKey); !removed)
+        return std::unexpected(Error::wrap("history: the scan history was not cleared", removed.error()));
+    return {};
+}
 
 }  // namespace qv::history

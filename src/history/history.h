@@ -67,9 +67,16 @@ public:
     // nothing has changed and the message begins "history: the scan was not
     // saved: ".
     std::expected<void, Error> Add(const Entry& entry);
+    // Removes every entry. A stored text that did not decode whole is first
+    // kept aside and logged as by Add. On error (the copy or the removal
+    // failed) nothing has changed and the message begins "history: the scan
+    // history was not cleared: ".
     std::expected<void, Error> Clear();
 
 private:
+    // Keeps `current` aside and logs where, unless it decoded `whole`.
+    std::expected<void, Error> keepIfDamaged(std::string_view current, bool whole) const;
+
     std::shared_ptr<settings::Preferences> prefs_;
     LogWriter log_;
 };

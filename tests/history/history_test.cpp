@@ -106,6 +106,51 @@ TEST_F(HistoryTest, DamagedEntryCostsOnlyItselfAndItsTextIsKeptAside) {
     }
 }
 
+// Clearing removes the entries that did not read too, so their text is kept
+// aside first, as a save does; a whole or empty history leaves no copy.
+TEST_F(HistoryTest, ClearingKeepsADamagedHistoryAside) {
+    const std::string good = encodeEntries({scan(1)});
+    const std::string damaged = good.substr(0, good.size() - 1) + R"j(,{"time":"yesterday"}])j";
+    const struct {
+        std::string stored;
+        bool copied;
+    } cases[] = {{"", false}, {good, false}, {damaged, true}, {"not json", true}};
+    for (const auto& c : cases) {
+        if (!c.stored.empty()) {
+            ASSERT_TRUE(prefs_->SetText(historyKey, c.stored));
+        }
+        const auto before = damagedCopies(dir_.path());
+        std::vector<std::string> logged;
+        Store store(prefs_, [&logged](std::string_view line) { logged.emplace_back(line); });
+        ASSERT_TRUE(store.Clear()) << c.stored;
+        EXPECT_FALSE(prefs_->Has(historyKey)) << c.stored;
+        const auto copies = damagedCopies(dir_.path());
+        EXPECT_EQ(copies.size(), before.size() + (c.copied ? 1 : 0)) << c.stored;
+        EXPECT_EQ(logged.size(), c.copied ? 1u : 0u) << c.stored;
+        if (c.copied) {
+            EXPECT_EQ(settings::testing::readAll(copies.back()), c.stored);
+        }
+    }
+}
+
+// The copy and the removal fail alike when the preference file's folder is
+// gone; nothing changes and the error says what was not done.
+TEST_F(HistoryTest, ClearingThatCannotKeepTheCopyOrRemoveFailsAndChangesNothing) {
+    const std::string good = encodeEntries({scan(1)});
+    for (const std::string& stored : {good, std::string("not json")}) {
+        ASSERT_TRUE(prefs_->SetText(historyKey, stored));
+        std::filesystem::remove_all(dir_.path());
+        settings::testing::writeAll(dir_.path(), "a file where the folder was");
+        auto cleared = Store(prefs_, [](std::string_view) {}).Clear();
+        ASSERT_FALSE(cleared) << stored;
+        EXPECT_TRUE(cleared.error().message().starts_with("history: the scan history was not cleared: "))
+            << cleared.error().message();
+        EXPECT_EQ(prefs_->Text(historyKey), stored);
+        std::filesystem::remove(dir_.path());
+        std::filesystem::create_directory(dir_.path());
+    }
+}
+
 TEST(HistoryCodec, WritesCompactJSONWithoutEmptyValues) {
     Entry plain = scan(0);
     Entry full = scan(1, "10.0.0.5/8");

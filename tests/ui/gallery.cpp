@@ -1,7 +1,8 @@
 // Renders the account states of the window offscreen into PNG files for a
 // designer's eye: the overview's notice and the settings page signed out and
 // signed in, and the sign-in dialog empty, refusing a blank key and saving;
-// each in light and dark; the history page empty and filled; and the extract
+// each in light and dark; the history page empty, filled and with a card
+// focused; and the extract
 // page's states against our lookup service on loopback, each in light and
 // dark. Over an in-memory key store and a scratch
 // preference file: it touches neither the user's settings nor the keyring.
@@ -26,6 +27,8 @@
 #include "ui/pages/extract/extract_details_dialog.h"
 #include "ui/pages/extract/extract_model.h"
 #include "ui/pages/extract/extract_page.h"
+#include "ui/pages/history/history_page.h"
+#include "ui/pages/history/snapshot_item.h"
 #include "ui/scan/scripted_scan.h"
 #include "ui/window/background.h"
 #include "ui/window/main_window.h"
@@ -145,6 +148,13 @@ void renderHistory(const QDir& out, const QString& variant) {
     c.showOverviewPage();
     c.showHistoryPage();
     save(*window, out, QStringLiteral("history-filled-%1").arg(variant));
+    // Keyboard focus on a card that is not the selected one.
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window.get());
+    auto* page = static_cast<ui::HistoryPage*>(c.historyPage);
+    page->snapshotItems()[1]->setFocus(Qt::TabFocusReason);
+    window->setAttribute(Qt::WA_KeyboardFocusChange);  // as after a Tab
+    save(*window, out, QStringLiteral("history-focus-%1").arg(variant));
 
     history::Entry longName;
     longName.Time = now;

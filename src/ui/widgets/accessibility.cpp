@@ -10,7 +10,6 @@
 #include "ui/widgets/embedded_progress.h"
 #include "ui/widgets/glyph_tile.h"
 #include "ui/widgets/identity_cell.h"
-#include "ui/widgets/option_card.h"
 #include "ui/widgets/option_card_list.h"
 #include "ui/widgets/segmented_control.h"
 #include "ui/widgets/sidebar_nav_button.h"
@@ -132,19 +131,27 @@ private:
     bool checked() const override { return button()->isActive(); }
 };
 
-class OptionRadio final : public Pressable {
+class CardRadio final : public Pressable {
 public:
-    explicit OptionRadio(OptionCard* card) : Pressable(card, QAccessible::RadioButton) {}
+    CardRadio(QAbstractButton* button, const SelectableCard* card)
+        : Pressable(button, QAccessible::RadioButton), card_(card) {}
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return nameOr(widget(), card()->label());
-        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) return card()->description();
+        if (t == QAccessible::Name) return nameOr(widget(), card_->cardName());
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) return card_->cardDescription();
         return Pressable::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = Pressable::state();
+        s.selectable = true;
+        s.selected = s.checked;
+        return s;
     }
 
 private:
-    const OptionCard* card() const { return static_cast<const OptionCard*>(widget()); }
-    bool checked() const override { return card()->isSelected(); }
+    bool checked() const override { return card_->isSelected(); }
+
+    const SelectableCard* card_;
 };
 
 // A segment of a segmented control: one choice of several.
@@ -235,7 +242,9 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     if (dynamic_cast<GlyphTile*>(w)) return new Single(w, QAccessible::Graphic);
     if (auto* b = dynamic_cast<EmbeddedProgress*>(w)) return new Progress(b);
     if (auto* b = dynamic_cast<SidebarNavButton*>(w)) return new NavTab(b);
-    if (auto* c = dynamic_cast<OptionCard*>(w)) return new OptionRadio(c);
+    if (auto* card = dynamic_cast<SelectableCard*>(w); card && qobject_cast<QAbstractButton*>(w)) {
+        return new CardRadio(static_cast<QAbstractButton*>(w), card);
+    }
     if (dynamic_cast<OptionCardList*>(w) || dynamic_cast<SegmentedControl*>(w) || dynamic_cast<TableCardFrame*>(w) ||
         dynamic_cast<ThemedSurface*>(w)) {
         return new Group(w);

@@ -10,6 +10,19 @@ namespace qv::ui {
 // registers anything.
 void installAccessibility();
 
+// A button drawn as a card that is one choice of several: read as a radio
+// button, checked and selected while selected, named and described by the
+// texts it paints unless the page set its own.
+class SelectableCard {
+public:
+    virtual QString cardName() const = 0;
+    virtual QString cardDescription() const = 0;
+    virtual bool isSelected() const = 0;
+
+protected:
+    ~SelectableCard() = default;
+};
+
 // These tell assistive technology what changed on `object`; they do nothing
 // while none listens.
 // A name or description changed (`event` is NameChanged or DescriptionChanged).

@@ -3,12 +3,16 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "ui/widgets/themed_surface.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr qreal kRingWidth = 2;
+// A gap the width of the ring between the outline and an inner ring.
+constexpr qreal kInnerRingInset = 1 + kRingWidth;
 
 }  // namespace
 
@@ -29,11 +33,13 @@ void FocusableButton::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
-void FocusableButton::paintFocusRing(QPainter& painter, qreal cornerRadius) const {
+void FocusableButton::paintFocusRing(QPainter& painter, qreal cornerRadius, Ring ring) const {
     if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
     // "primary" rather than the translucent "focus" colour: the ring must
     // stand out from the page for keyboard users.
-    ThemedSurface::paint(painter, rect(), {}, "primary", kRingWidth, CornerRadii::all(cornerRadius));
+    const qreal inset = ring == Ring::inner ? kInnerRingInset : 0;
+    ThemedSurface::paint(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), {}, "primary", kRingWidth,
+                         CornerRadii::all(std::max<qreal>(cornerRadius - inset, 0)));
 }
 
 }  // namespace qv::ui

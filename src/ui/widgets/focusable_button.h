@@ -15,7 +15,10 @@ protected:
 
     // Draws the focus ring over the button's outline when focus came from the
     // keyboard; a pointer user, or the entry focused at start, sees none.
-    void paintFocusRing(QPainter& painter, qreal cornerRadius) const;
+    // An inner ring is drawn apart inside the outline instead, for buttons
+    // whose outline already shows a state (selected) in the ring's colour.
+    enum class Ring { outer, inner };
+    void paintFocusRing(QPainter& painter, qreal cornerRadius, Ring ring = Ring::outer) const;
 };
 
 }  // namespace qv::ui

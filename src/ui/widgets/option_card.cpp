@@ -40,6 +40,7 @@ void OptionCard::setSelected(bool selected) {
     update();
     QAccessible::State changed;
     changed.checked = true;
+    changed.selected = true;
     notifyAccessibleState(this, changed);
 }
 
@@ -59,7 +60,7 @@ void OptionCard::paintEvent(QPaintEvent*) {
     painter.drawPixmap(dot, theme::iconPixmap(selected_ ? QStringLiteral("radioButtonChecked")
                                                         : QStringLiteral("radioButton"),
                                               theme::color(ink), dot.size(), devicePixelRatioF()));
-    paintFocusRing(painter, theme::size("inputRadius"));
+    paintFocusRing(painter, theme::size("inputRadius"), Ring::inner);
 }
 
 }  // namespace qv::ui

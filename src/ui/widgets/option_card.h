@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/widgets/accessibility.h"
 #include "ui/widgets/focusable_button.h"
 
 namespace qv::ui {
@@ -13,14 +14,16 @@ struct OptionCardData {
 
 // One selectable card: a radio dot beside a bold label over a description;
 // the selected card sits on "selection" with a "primary" outline.
-class OptionCard final : public FocusableButton {
+class OptionCard final : public FocusableButton, public SelectableCard {
 public:
     OptionCard(const OptionCardData& data, bool selected, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
+    bool isSelected() const override { return selected_; }
     const QString& label() const;
     const QString& description() const;
+    QString cardName() const override { return label(); }
+    QString cardDescription() const override { return description(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -36,11 +36,11 @@ namespace {
 
 constexpr QSize kDefaultWindowSize(1120, 660);
 
-void build(Controller& c) {
+void build(Controller& c, HistoryClock historyClock) {
     QWidget* sidebar = buildSidebar(c);
     c.overviewPage = buildOverviewPage(c);
     c.extractPage = buildExtractPage(c);
-    c.historyPage = buildHistoryPage(c);
+    c.historyPage = buildHistoryPage(c, std::move(historyClock));
     c.settingsPage = buildSettingsPage(c);
     c.pageStack = new QStackedWidget;
     for (QWidget* page : {c.overviewPage, c.extractPage, c.historyPage, c.settingsPage}) {
@@ -111,7 +111,7 @@ std::unique_ptr<MainWindow> NewWindow(QApplication& app, WindowDeps deps) {
         if (rows::Row* row = visibleRowAt(c, visibleRow)) showOverviewDeviceDetails(c, *row);
     };
     c.onShareScan = [&c] { shareScan(c); };
-    build(c);
+    build(c, deps.historyClock ? std::move(*deps.historyClock) : systemHistoryClock());
     window->setCentralWidget(c.root);
     buildMenu(c);
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/pages/history/history_texts.h"
 #include "ui/window/controller.h"
 
 class QApplication;
@@ -28,6 +29,9 @@ struct WindowDeps {
     std::function<std::optional<UpdateOffer>(const Context&, const std::string& baseURL)> latestRelease;
     // Where scans come from; the system's discovery unless given.
     std::optional<ScanSource> scanSource;
+    // What the history's time texts are read against; the computer's clock
+    // and time zone unless given.
+    std::optional<HistoryClock> historyClock;
 };
 
 // The main window, built, sized and wired but not shown: the stores, the

@@ -37,6 +37,18 @@ DeviceDetailsDialog* showDeviceDetails(Controller& c, const DeviceDetails& detai
 // clipboard."); disabled when `value` is empty. `icon` is a theme icon name.
 MenuEntry copyMenuEntry(Controller& c, const char* label, const char* icon, const std::string& value);
 
+// The copy items that both row menus begin with: MAC, IP, name and vendor,
+// the vendor only once looked up. `Device` is a result row or a saved device.
+template <typename Device>
+std::vector<MenuEntry> identityCopyEntries(Controller& c, const Device& d) {
+    return {
+        copyMenuEntry(c, "Copy MAC address", "contentCopy", d.MAC),
+        copyMenuEntry(c, "Copy IP address", "computer", d.IP),
+        copyMenuEntry(c, "Copy name", "accountCircle", d.Hostname),
+        copyMenuEntry(c, "Copy vendor name", "info", d.Enriched ? d.Organization : std::string()),
+    };
+}
+
 // The row menu: the copy actions, the lookup and the service's page.
 std::vector<MenuEntry> buildRowMenu(Controller& c, rows::Row& row);
 PopupMenu* showRowMenu(Controller& c, rows::Row& row, QPoint globalPos);

@@ -75,11 +75,8 @@ MenuEntry copyMenuEntry(Controller& c, const char* label, const char* icon, cons
 std::vector<MenuEntry> buildRowMenu(Controller& c, rows::Row& row) {
     std::string device = rows::deviceCell(row);
     if (device == "-") device.clear();
-    std::vector<MenuEntry> entries{
-        copyMenuEntry(c, "Copy MAC address", "contentCopy", row.MAC),
-        copyMenuEntry(c, "Copy IP address", "computer", row.IP),
-        copyMenuEntry(c, "Copy name", "accountCircle", row.Hostname),
-        copyMenuEntry(c, "Copy vendor name", "info", row.Enriched ? row.Organization : std::string()),
+    std::vector<MenuEntry> entries = identityCopyEntries(c, row);
+    entries.insert(entries.end(), {
         copyMenuEntry(c, "Copy device", "computer", device),
         {.Label = {}, .Icon = {}, .Disabled = false, .Separator = true, .Action = {}},
         {.Label = QStringLiteral("Lookup MAC address"),
@@ -94,7 +91,7 @@ std::vector<MenuEntry> buildRowMenu(Controller& c, rows::Row& row) {
          .Disabled = row.MAC.empty(),
          .Separator = false,
          .Action = [&c, mac = row.MAC] { openOnWebsite(c, mac); }},
-    };
+    });
     return entries;
 }
 

@@ -193,9 +193,13 @@ TEST(Accessibility, CustomButtonsWorkFromTheKeyboardAndTheActionInterface) {
     ASSERT_TRUE(tabTo(second));
     QTest::keyClick(second, Qt::Key_Return);
     EXPECT_EQ(changes, QList<int>{1});
-    const QColor ring = second->grab().toImage().pixelColor(1, second->height() / 2);
+    // A ring apart inside the outline, which shows selection in the same colour.
+    const int ringX = 4;
+    const QColor ring = second->grab().toImage().pixelColor(ringX, second->height() / 2);
     EXPECT_EQ(ring, theme::color("primary")) << "the focus ring";
-    EXPECT_NE(options->card(0)->grab().toImage().pixelColor(1, options->card(0)->height() / 2),
+    EXPECT_NE(second->grab().toImage().pixelColor(2, second->height() / 2), theme::color("primary"))
+        << "a gap between the outline and the ring";
+    EXPECT_NE(options->card(0)->grab().toImage().pixelColor(ringX, options->card(0)->height() / 2),
               theme::color("primary"))
         << "no ring without focus";
 

@@ -10,8 +10,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 #include "rows/words.h"
 #include "settings/settings.h"
 #include "theme/brand.h"
@@ -41,10 +39,6 @@ namespace {
 
 constexpr int kSnapshotColumnWidth = 235;
 
-Timestamp systemNow() {
-    return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-}
-
 QVBoxLayout* column(QWidget* owner, int spacing = 0) {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -54,8 +48,8 @@ QVBoxLayout* column(QWidget* owner, int spacing = 0) {
 
 }  // namespace
 
-HistoryPage::HistoryPage(Controller& c, Clock clock, QWidget* parent)
-    : QWidget(parent), c_(c), clock_(clock ? std::move(clock) : Clock(systemNow)) {
+HistoryPage::HistoryPage(Controller& c, HistoryClock clock, QWidget* parent)
+    : QWidget(parent), c_(c), clock_(std::move(clock)) {
     setAccessibleName(QStringLiteral("Scan history"));
     auto* page = new QVBoxLayout(this);
     // The same inset as the other pages, so the titles stay put when switching.
@@ -203,11 +197,13 @@ void HistoryPage::rebuildSnapshotList() {
         item->deleteLater();
     }
     items_.clear();
-    const Timestamp now = clock_();
+    const Timestamp now = clock_.now();
+    // New cards would join the end of the focus chain, after the table.
+    QWidget* previous = clearBtn_;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const history::Entry& entry = entries_[i];
         const int index = static_cast<int>(i);
-        auto* item = new HistorySnapshotItem(historyRelativeLabel(entry.Time, now), utf8Text(entry.Subnet),
+        auto* item = new HistorySnapshotItem(historyRelativeLabel(entry.Time, now, clock_.zone), utf8Text(entry.Subnet),
                                              historySnapshotCaption(entry), index == selectedIndex_);
         connect(item, &QAbstractButton::clicked, this, [this, index] { select(index); });
         item->setOnStep([this, index](int direction) { step(index, direction); });
@@ -215,7 +211,11 @@ void HistoryPage::rebuildSnapshotList() {
         snapshotList_->insertWidget(index, item);
         item->show();  // now, not a turn of the event loop later, so focus can move to it at once
         items_.push_back(item);
+        setTabOrder(previous, item);
+        previous = item;
     }
+    setTabOrder(previous, copyBtn_);
+    setTabOrder(copyBtn_, table_);
 }
 
 void HistoryPage::step(int from, int direction) {
@@ -232,7 +232,7 @@ void HistoryPage::select(int index) {
     selectedIndex_ = index;
     const history::Entry& entry = entries_[static_cast<std::size_t>(index)];
     model_->setDevices(entry.Devices);
-    heading_->setText(historyHeadingLabel(entry.Time, clock_()));
+    heading_->setText(historyHeadingLabel(entry.Time, clock_.now(), clock_.zone));
     subnetLine_->setText(historySubnetLine(entry));
     // A long network name is cut short on screen.
     subnetLine_->setToolTip(plainToolTip(subnetLine_->text()));
@@ -268,8 +268,8 @@ void HistoryPage::openRowMenu(int row, QPoint globalPos) {
     }
 }
 
-HistoryPage* buildHistoryPage(Controller& c) {
-    auto* page = new HistoryPage(c);
+HistoryPage* buildHistoryPage(Controller& c, HistoryClock clock) {
+    auto* page = new HistoryPage(c, std::move(clock));
     page->refresh();
     c.historyRefresh = [page] { page->refresh(); };
     return page;

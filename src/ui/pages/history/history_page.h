@@ -2,11 +2,10 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
-#include "base/rfc3339.h"
 #include "history/history.h"
+#include "ui/pages/history/history_texts.h"
 
 class QLabel;
 class QPushButton;
@@ -26,13 +25,12 @@ class ThemedText;
 // selected one in a table with details, a row menu and a copy of them all.
 // Follows the history store only when refreshed: on every showing and after
 // clearing. The selected index survives a refresh while it is still valid,
-// else the first snapshot is selected.
+// else the first snapshot is selected. Tab goes from "Clear history" to the
+// selected card, "Copy results" and the table.
 class HistoryPage final : public QWidget {
 public:
-    using Clock = std::function<Timestamp()>;
-
-    // `clock` tells the time texts what "today" is; the system clock unless given.
-    explicit HistoryPage(Controller& c, Clock clock = {}, QWidget* parent = nullptr);
+    // `clock` tells the time texts what "today" is and in which zone.
+    HistoryPage(Controller& c, HistoryClock clock, QWidget* parent = nullptr);
 
     // Reads the store again and shows what it holds; a damaged or unreadable
     // history reads as empty.
@@ -45,7 +43,6 @@ public:
     void copyResults();
 
     int selectedIndex() const { return selectedIndex_; }
-    const std::vector<history::Entry>& entries() const { return entries_; }
     const std::vector<HistorySnapshotItem*>& snapshotItems() const { return items_; }
     QPushButton* clearButton() const { return clearBtn_; }
     QPushButton* copyButton() const { return copyBtn_; }
@@ -70,7 +67,7 @@ private:
     void openRowMenu(int row, QPoint globalPos);
 
     Controller& c_;
-    Clock clock_;
+    HistoryClock clock_;
     std::vector<history::Entry> entries_;
     int selectedIndex_ = 0;
 
@@ -90,6 +87,6 @@ private:
 
 // Builds the page over the controller's history store (NewWindow makes it),
 // refreshes it once and sets the controller's historyRefresh.
-HistoryPage* buildHistoryPage(Controller& c);
+HistoryPage* buildHistoryPage(Controller& c, HistoryClock clock);
 
 }  // namespace qv::ui

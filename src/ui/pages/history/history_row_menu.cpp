@@ -11,11 +11,8 @@
 namespace qv::ui {
 
 std::vector<MenuEntry> buildHistoryRowMenu(Controller& c, const std::string& baseURL, const history::Device& device) {
-    return {
-        copyMenuEntry(c, "Copy MAC address", "contentCopy", device.MAC),
-        copyMenuEntry(c, "Copy IP address", "computer", device.IP),
-        copyMenuEntry(c, "Copy name", "accountCircle", device.Hostname),
-        copyMenuEntry(c, "Copy vendor name", "info", device.Enriched ? device.Organization : std::string()),
+    std::vector<MenuEntry> entries = identityCopyEntries(c, device);
+    entries.insert(entries.end(), {
         copyMenuEntry(c, "Copy notes", "storage", device.Notes),
         {.Label = {}, .Icon = {}, .Disabled = false, .Separator = true, .Action = {}},
         {.Label = QStringLiteral("View on ") + utf8Text(product::kWebsiteName),
@@ -26,7 +23,8 @@ std::vector<MenuEntry> buildHistoryRowMenu(Controller& c, const std::string& bas
              [&c, baseURL, mac = device.MAC] {
                  if (auto url = lookupURL(baseURL, mac)) c.openURL(*url);
              }},
-    };
+    });
+    return entries;
 }
 
 PopupMenu* showHistoryRowMenu(Controller& c, const std::string& baseURL, QPoint globalPos,

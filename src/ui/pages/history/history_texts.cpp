@@ -17,7 +17,8 @@ struct LocalTime {
 };
 
 qint64 epochMilliseconds(Timestamp t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+    // Toward the past, so that a moment before 1970 keeps its second.
+    return std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
 LocalTime localTime(Timestamp time, Timestamp now, const QTimeZone& zone) {
@@ -31,6 +32,11 @@ LocalTime localTime(Timestamp time, Timestamp now, const QTimeZone& zone) {
 QString formatted(const QDateTime& at, const QString& format) { return QLocale::c().toString(at, format); }
 
 }  // namespace
+
+HistoryClock systemHistoryClock() {
+    return {.now = [] { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); },
+            .zone = QTimeZone::systemTimeZone()};
+}
 
 QString historyRelativeLabel(Timestamp time, Timestamp now, const QTimeZone& zone) {
     const LocalTime t = localTime(time, now, zone);

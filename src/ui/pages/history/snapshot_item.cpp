@@ -1,6 +1,5 @@
 #include "ui/pages/history/snapshot_item.h"
 
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -12,44 +11,6 @@
 
 namespace qv::ui {
 namespace {
-
-// The card is read as one object: its texts are its name and description,
-// not children of their own, or a screen reader would read them twice.
-class SnapshotAccessible final : public QAccessibleWidget {
-public:
-    explicit SnapshotAccessible(HistorySnapshotItem* item) : QAccessibleWidget(item, QAccessible::RadioButton) {}
-
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return item()->label();
-        if (t == QAccessible::Description) return item()->subnet() + QStringLiteral(", ") + item()->caption();
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.checkable = true;
-        s.selectable = true;
-        s.checked = item()->isSelected();
-        s.selected = item()->isSelected();
-        return s;
-    }
-    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
-    void doAction(const QString& action) override {
-        if (action != pressAction()) return QAccessibleWidget::doAction(action);
-        if (widget()->isEnabled()) static_cast<HistorySnapshotItem*>(widget())->click();
-    }
-
-private:
-    const HistorySnapshotItem* item() const { return static_cast<const HistorySnapshotItem*>(widget()); }
-};
-
-QAccessibleInterface* snapshotFactory(const QString&, QObject* object) {
-    if (auto* item = dynamic_cast<HistorySnapshotItem*>(object)) return new SnapshotAccessible(item);
-    return nullptr;
-}
 
 ThemedText* cardText(const QString& text, const char* colour, qreal size, theme::FontResource font, QWidget* parent) {
     auto* t = new ThemedText(text, colour, size, parent);
@@ -64,11 +25,6 @@ HistorySnapshotItem::HistorySnapshotItem(const QString& label, const QString& su
                                          bool selected, QWidget* parent)
     : FocusableButton(parent), selected_(selected) {
     installAccessibility();
-    static const bool registered = [] {
-        QAccessible::installFactory(snapshotFactory);
-        return true;
-    }();
-    (void)registered;
     label_ = cardText(label, "foreground", 14, theme::FontResource::PublicSansSemiBold, this);
     subnet_ = cardText(subnet, "placeholder", 11, theme::FontResource::IBMPlexMonoMedium, this);
     caption_ = cardText(caption, "placeholder", 12, theme::FontResource::PublicSansMedium, this);
@@ -80,11 +36,18 @@ HistorySnapshotItem::HistorySnapshotItem(const QString& label, const QString& su
     column->addWidget(subnet_);
     column->addWidget(caption_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    updateFocusPolicy();
+}
+
+void HistorySnapshotItem::updateFocusPolicy() {
+    // One Tab stop for the whole list; Up and Down move within it.
+    setFocusPolicy(selected_ ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void HistorySnapshotItem::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    updateFocusPolicy();
     update();
     QAccessible::State changed;
     changed.checked = true;
@@ -95,6 +58,8 @@ void HistorySnapshotItem::setSelected(bool selected) {
 const QString& HistorySnapshotItem::label() const { return label_->text(); }
 const QString& HistorySnapshotItem::subnet() const { return subnet_->text(); }
 const QString& HistorySnapshotItem::caption() const { return caption_->text(); }
+QString HistorySnapshotItem::cardName() const { return label(); }
+QString HistorySnapshotItem::cardDescription() const { return subnet() + QStringLiteral(", ") + caption(); }
 
 QSize HistorySnapshotItem::sizeHint() const { return layout()->minimumSize(); }
 QSize HistorySnapshotItem::minimumSizeHint() const { return layout()->minimumSize(); }
@@ -103,7 +68,7 @@ void HistorySnapshotItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     ThemedSurface::paint(painter, rect(), selected_ ? "selection" : "inputBackground",
                          selected_ ? "primary" : "inputBorder", 1, CornerRadii::all(theme::size("inputRadius")));
-    paintFocusRing(painter, theme::size("inputRadius"));
+    paintFocusRing(painter, theme::size("inputRadius"), Ring::inner);
 }
 
 void HistorySnapshotItem::keyPressEvent(QKeyEvent* event) {

@@ -8,8 +8,9 @@
 namespace qv::ui {
 
 // The results table: card cells drawn by the delegates, a card header, no
-// grid, whole-row selection. Its columns share the width in proportion to
-// their minimum widths, and never shrink below them: a narrow table scrolls.
+// grid, whole-row selection, one Tab stop. Its columns share the width in
+// proportion to their minimum widths, and never shrink below them: a narrow
+// table scrolls.
 class ResultsTableView final : public QTableView {
 public:
     // `minimumWidths` holds one entry per column of the model set later.

@@ -9,7 +9,11 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimeZone>
 
+#include <filesystem>
+
+#include "history/codec.h"
 #include "history/history.h"
 #include "settings/settings.h"
 #include "ui/dialogs/device_details_dialog.h"
@@ -46,10 +50,19 @@ history::Entry entry(std::string subnet, std::vector<history::Device> devices, s
     return e;
 }
 
+// The page reads its times as of 08:00 UTC the day after the saved scans,
+// in a zone an hour ahead of UTC: whatever the machine's clock and zone.
+HistoryClock fixedClock() {
+    return {.now = [] { return Timestamp(std::chrono::sys_days(std::chrono::year(2026) / 3 / 6)) + 8h; },
+            .zone = QTimeZone(3600)};
+}
+
 class HistoryPageTest : public testing::WindowTest {
 protected:
     void SetUp() override {
-        open();
+        WindowDeps deps;
+        deps.historyClock = fixedClock();
+        open(std::move(deps));
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     }
@@ -86,7 +99,35 @@ protected:
     }
 
     QString toast() { return c().toast ? c().toast->label()->text() : QString(); }
+
+    void activate() {
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    // The headline of the one open details dialog, which is then closed; empty
+    // when none or more than one is open.
+    QString closeDetails() {
+        const auto open = window_->findChildren<DeviceDetailsDialog*>();
+        for (DeviceDetailsDialog* d : open) d->reject();
+        const QString headline = open.size() == 1 ? open.front()->headline()->text() : QString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return headline;
+    }
+
+    std::vector<std::filesystem::path> damagedCopies() {
+        std::vector<std::filesystem::path> copies;
+        for (const auto& file : std::filesystem::directory_iterator(dir_.path().toStdString()))
+            if (file.path().filename().string().starts_with("history-damaged-")) copies.push_back(file.path());
+        return copies;
+    }
 };
+
+// Saved entries that read, followed by one that does not.
+std::string partlyDamaged(const std::vector<history::Entry>& readable) {
+    const std::string good = history::encodeEntries(readable);
+    return good.substr(0, good.size() - 1) + R"j(,{"time":"yesterday","subnet":7}])j";
+}
 
 TEST_F(HistoryPageTest, WithoutSavedScansShowsTheEmptyState) {
     c().showHistoryPage();
@@ -111,7 +152,8 @@ TEST_F(HistoryPageTest, ShowsTheNewestSnapshotWithItsDevices) {
     const HistorySnapshotItem* newest = page().snapshotItems()[0];
     EXPECT_EQ(newest->subnet(), "192.168.1.23/24");
     EXPECT_EQ(newest->caption(), "1 device · Completed");
-    EXPECT_EQ(page().heading()->text(), "Mar 5, 2026 at 09:07");
+    EXPECT_EQ(newest->label(), "Yesterday, 10:07");
+    EXPECT_EQ(page().heading()->text(), "Yesterday at 10:07");
     EXPECT_EQ(page().subnetLine()->text(), "Home Wi-Fi  |  192.168.1.23/24");
     EXPECT_EQ(page().model()->index(0, HistoryDevicesModel::historyColDevice).data().toString(), "router");
 
@@ -124,6 +166,9 @@ TEST_F(HistoryPageTest, ShowsTheNewestSnapshotWithItsDevices) {
     EXPECT_FALSE(card->state().checked);
     page().snapshotItems()[1]->click();
     EXPECT_TRUE(card->state().checked);
+    EXPECT_TRUE(card->state().selected);
+    page().snapshotItems()[1]->setAccessibleName(QStringLiteral("Office scan"));
+    EXPECT_EQ(card->text(QAccessible::Name), "Office scan") << "a name the page gives wins";
     EXPECT_EQ(page().subnetLine()->text(), "10.0.0.0/24");
 }
 
@@ -141,8 +186,7 @@ TEST_F(HistoryPageTest, SelectionStaysWhileValidAndFallsBackToTheFirst) {
     EXPECT_EQ(page().subnetLine()->text(), "10.0.3.0/24");
 
     // Up and Down on a focused card move the selection along the list.
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    activate();
     page().snapshotItems()[2]->setFocus();
     QTest::keyClick(page().snapshotItems()[2], Qt::Key_Up);
     EXPECT_EQ(page().selectedIndex(), 1);
@@ -183,20 +227,52 @@ TEST_F(HistoryPageTest, ClearingAsksFirstAndKeepsTheCurrentScan) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(HistoryPageTest, ClearingThatCannotBeStoredSaysSoAndKeepsTheList) {
-    save({entry("10.0.0.0/24", {})});
+TEST_F(HistoryPageTest, PartlyDamagedHistoryShowsWhatReadsAndClearingKeepsTheRestAside) {
+    const std::string stored = partlyDamaged({entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02")})});
+    ASSERT_TRUE(prefs()->SetText(history::historyKey, stored).has_value());
     c().showHistoryPage();
-    // A file where the preference file's folder was: nothing can be written there.
-    ASSERT_TRUE(QDir(dir_.path()).removeRecursively());
-    QFile blocker(dir_.path());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_EQ(page().snapshotItems().size(), 1u);
+    EXPECT_EQ(page().subnetLine()->text(), "10.0.0.0/24");
+    EXPECT_EQ(page().model()->rowCount(), 1);
+
     answer = true;
     page().clearButton()->click();
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith("History not cleared | ")) << errors[0].toStdString();
-    EXPECT_EQ(page().snapshotItems().size(), 1u);
-    blocker.remove();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(showsEmptyState());
+    const auto copies = damagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    QFile copy(QString::fromStdString(copies[0].string()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll().toStdString(), stored);
+}
+
+TEST_F(HistoryPageTest, ClearingThatCannotBeStoredSaysSoAndKeepsTheList) {
+    const history::Entry saved = entry("10.0.0.0/24", {});
+    const struct {
+        std::string stored;
+        const char* cause;  // where the error begins after the dialog's title
+    } cases[] = {
+        {history::encodeEntries({saved}), "history: the scan history was not cleared: settings: "},
+        {partlyDamaged({saved}), "history: the scan history was not cleared: cannot keep the damaged scan history "},
+    };
+    for (const auto& t : cases) {
+        ASSERT_TRUE(QDir().mkpath(dir_.path()));
+        ASSERT_TRUE(prefs()->SetText(history::historyKey, t.stored).has_value());
+        c().showHistoryPage();
+        // A file where the preference file's folder was: nothing can be written there.
+        ASSERT_TRUE(QDir(dir_.path()).removeRecursively());
+        QFile blocker(dir_.path());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        errors.clear();
+        answer = true;
+        page().clearButton()->click();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("History not cleared | ") + t.cause)) << errors[0].toStdString();
+        EXPECT_EQ(prefs()->Text(history::historyKey), t.stored);
+        EXPECT_EQ(page().snapshotItems().size(), 1u);
+        blocker.remove();
+    }
 }
 
 TEST_F(HistoryPageTest, CopyResultsPutsEveryDeviceOnTheClipboard) {
@@ -215,29 +291,58 @@ TEST_F(HistoryPageTest, CopyResultsPutsEveryDeviceOnTheClipboard) {
 }
 
 TEST_F(HistoryPageTest, KeyboardAndPointerOpenDetailsAndTheRowMenu) {
-    save({entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02", "printer"), device("10.0.0.3", "00:1b:63:00:00:03", "nas")})});
+    save({entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02", "printer"), device("10.0.0.3", "00:1b:63:00:00:03", "nas"),
+                                device("10.0.0.4", "00:1b:63:00:00:04", "camera")})});
     c().showHistoryPage();
     QTableView* table = page().table();
     table->setFocus();
     table->setCurrentIndex(page().model()->index(1, HistoryDevicesModel::historyColMAC));
     QTest::keyClick(table, Qt::Key_Return);
-    auto* details = only<DeviceDetailsDialog>();
-    ASSERT_NE(details, nullptr);
-    EXPECT_EQ(details->headline()->text(), "nas");
-    details->reject();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(closeDetails(), "nas");
 
-    // The menu key opens the current row's menu.
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), table->mapToGlobal(QPoint()));
-    QCoreApplication::sendEvent(table, &key);
-    PopupMenu* menu = only<PopupMenu>();
-    ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->rows().size(), 6u);
-    menu->rows()[0]->activate();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "00:1b:63:00:00:03");
-    EXPECT_EQ(toast(), "Copy MAC address copied to clipboard.");
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(only<PopupMenu>(), nullptr);
+    // A double click on any cell opens the row's details, a single click only on the arrow.
+    const auto cell = [&](int row, int column) {
+        return table->visualRect(page().model()->index(row, column)).center();
+    };
+    // As the window system sends it: press, release, double click, release.
+    const QPoint onRow2 = cell(2, HistoryDevicesModel::historyColMAC);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, onRow2);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, onRow2);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, onRow2);
+    EXPECT_EQ(closeDetails(), "camera");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(0, HistoryDevicesModel::historyColArrow));
+    EXPECT_EQ(closeDetails(), "printer");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(0, HistoryDevicesModel::historyColMAC));
+    EXPECT_EQ(only<DeviceDetailsDialog>(), nullptr);
+
+    // The menu key opens the current row's menu; a secondary click that of the
+    // row under the pointer, whether the table or its viewport gets it.
+    table->setCurrentIndex(page().model()->index(1, HistoryDevicesModel::historyColMAC));
+    const QPoint onRow1 = cell(1, HistoryDevicesModel::historyColVendor);
+    const struct {
+        const char* name;
+        QContextMenuEvent event;
+        QWidget* receiver;
+    } menus[] = {
+        {"menu key", {QContextMenuEvent::Keyboard, QPoint(), table->mapToGlobal(QPoint())}, table},
+        {"click on the viewport", {QContextMenuEvent::Mouse, onRow1, table->viewport()->mapToGlobal(onRow1)},
+         table->viewport()},
+        {"click on the table",
+         {QContextMenuEvent::Mouse, table->viewport()->mapTo(table, onRow1), table->viewport()->mapToGlobal(onRow1)},
+         table},
+    };
+    for (const auto& m : menus) {
+        QContextMenuEvent event(m.event.reason(), m.event.pos(), m.event.globalPos());
+        QCoreApplication::sendEvent(m.receiver, &event);
+        PopupMenu* menu = only<PopupMenu>();
+        ASSERT_NE(menu, nullptr) << m.name;
+        ASSERT_EQ(menu->rows().size(), 6u) << m.name;
+        menu->rows()[1]->activate();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "10.0.0.3") << m.name;
+        EXPECT_EQ(toast(), "Copy IP address copied to clipboard.") << m.name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(only<PopupMenu>(), nullptr) << m.name;
+    }
 
     // A secondary click below the last row opens nothing.
     const QPoint blank(10, table->viewport()->height() - 5);
@@ -245,6 +350,33 @@ TEST_F(HistoryPageTest, KeyboardAndPointerOpenDetailsAndTheRowMenu) {
     QContextMenuEvent click(QContextMenuEvent::Mouse, blank, table->viewport()->mapToGlobal(blank));
     QCoreApplication::sendEvent(table->viewport(), &click);
     EXPECT_EQ(only<PopupMenu>(), nullptr);
+}
+
+// Tab reaches the snapshot list once, at the selected card, and the table
+// once, not cell by cell.
+TEST_F(HistoryPageTest, TabVisitsTheSelectedCardOnceAndLeavesTheTable) {
+    const auto e = [](const char* subnet) { return entry(subnet, {device("10.0.0.2", "00:1b:63:00:00:02")}); };
+    save({e("10.0.3.0/24"), e("10.0.2.0/24"), e("10.0.1.0/24")});
+    c().showHistoryPage();
+    page().select(1);
+    c().showOverviewPage();
+    c().showHistoryPage();  // the cards are new
+    activate();
+    page().clearButton()->setFocus(Qt::TabFocusReason);
+    const std::vector<QWidget*> order = {page().snapshotItems()[1], page().copyButton(), page().table()};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), page().table());
+    const auto& items = page().snapshotItems();
+    EXPECT_EQ(std::find(items.begin(), items.end(), QApplication::focusWidget()), items.end());
+
+    // Shift+Tab goes back the same way.
+    page().copyButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page().copyButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), page().snapshotItems()[1]);
 }
 
 TEST_F(HistoryPageTest, RowMenuItemsFollowTheSavedValues) {

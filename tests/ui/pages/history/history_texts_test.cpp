@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+
+#include <iostream>
 #include <QTimeZone>
 
 #include "ui/pages/history/history_texts.h"
@@ -43,7 +45,11 @@ TEST(HistoryTimeTexts, ComparesCalendarDatesInTheLocalZone) {
     };
     for (const TimeCase& c : cases) {
         const QTimeZone zone = *c.zone ? QTimeZone(c.zone) : QTimeZone(3600);
-        if (!zone.isValid()) GTEST_SKIP() << "no time zone data for " << c.zone;
+        if (!zone.isValid()) {
+            // The other cases still run.
+            std::cerr << "skipped: no time zone data for " << c.zone << "\n";
+            continue;
+        }
         SCOPED_TRACE(std::string(c.saved) + " read at " + c.now);
         EXPECT_EQ(historyRelativeLabel(at(zone, c.saved), at(zone, c.now), zone), QString::fromUtf8(c.list));
         EXPECT_EQ(historyHeadingLabel(at(zone, c.saved), at(zone, c.now), zone), QString::fromUtf8(c.heading));
@@ -55,6 +61,15 @@ TEST(HistoryTimeTexts, TheSameMomentReadsByTheViewersZone) {
     const Timestamp now = at(QTimeZone::utc(), "2026-03-06T10:00:00");
     EXPECT_EQ(historyRelativeLabel(saved, now, QTimeZone::utc()), "Yesterday, 23:30");
     EXPECT_EQ(historyRelativeLabel(saved, now, QTimeZone(2 * 3600)), "Today, 01:30");
+}
+
+// A moment before 1970 (a clock set far back) reads as the minute it lies in,
+// not the next one.
+TEST(HistoryTimeTexts, AMomentBeforeTheEpochKeepsItsMinute) {
+    const Timestamp justBefore = Timestamp(std::chrono::nanoseconds(-1));
+    EXPECT_EQ(historyHeadingLabel(justBefore, justBefore, QTimeZone::utc()), "Today at 23:59");
+    EXPECT_EQ(historyRelativeLabel(justBefore, at(QTimeZone::utc(), "1970-01-01T12:00:00"), QTimeZone::utc()),
+              "Yesterday, 23:59");
 }
 
 history::Device device(std::string ip, std::string mac, std::string hostname = {}) {
