@@ -28,6 +28,7 @@
 #include "ui/widgets/table_card_frame.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/tight_column.h"
 #include "ui/widgets/utf8_text.h"
 #include "ui/widgets/wrapped_label.h"
 #include "ui/window/controller.h"
@@ -44,13 +45,6 @@ constexpr int kProgressHeight = 6;
 
 int padding() { return static_cast<int>(theme::size("padding")); }
 
-QVBoxLayout* column(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // Tall enough for `lines` lines of the entry's font, with its frame and padding.
 int entryHeight(QPlainTextEdit& entry, int lines) {
     // The style sheet's border and padding count only once it is applied.
@@ -64,7 +58,7 @@ int entryHeight(QPlainTextEdit& entry, int lines) {
 
 ExtractPage::ExtractPage(Controller& c, QWidget* parent) : QWidget(parent), c_(c) {
     setAccessibleName(QStringLiteral("Extract MACs"));
-    QVBoxLayout* layout = column(this, 0);
+    QVBoxLayout* layout = newTightColumn(this, 0);
     const int pad = padding();
     // The overview's margins, so that the pages line up when switching.
     layout->setContentsMargins(pad * 3, pad * 3, pad * 3, pad * 2);
@@ -84,7 +78,7 @@ QWidget* ExtractPage::buildTop() {
     // Always whole: the body below scrolls or shrinks instead, so that the
     // controls do not shift when the body changes.
     top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    QVBoxLayout* stack = column(top, padding());
+    QVBoxLayout* stack = newTightColumn(top, padding());
     stack->addWidget(newThemedText(QStringLiteral("Extract MACs"), "foreground", 30, theme::FontResource::BricolageBold));
     stack->addWidget(newThemedText(QStringLiteral("Turn network output into a clean list of identified addresses."),
                                    "placeholder", 13, theme::FontResource::PublicSansMedium));
@@ -108,7 +102,7 @@ QWidget* ExtractPage::buildInputCard() {
     cell->addWidget(surface, 0, 0);
     auto* content = new QWidget;
     cell->addWidget(content, 0, 0);
-    QVBoxLayout* rows = column(content, padding());
+    QVBoxLayout* rows = newTightColumn(content, padding());
     // The bottom is the progress bar's room.
     rows->setContentsMargins(padding() * 2, padding() * 3 / 2, padding() * 2, padding() / 2);
     auto* heading = newThemedText(QStringLiteral("Paste network text"), "foreground", 18, theme::FontResource::BricolageBold);

@@ -29,6 +29,7 @@
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/table_card_frame.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/tight_column.h"
 #include "ui/widgets/plain_tool_tip.h"
 #include "ui/widgets/utf8_text.h"
 #include "ui/window/controller.h"
@@ -38,13 +39,6 @@ namespace qv::ui {
 namespace {
 
 constexpr int kSnapshotColumnWidth = 235;
-
-QVBoxLayout* column(QWidget* owner, int spacing = 0) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 }  // namespace
 
@@ -76,7 +70,7 @@ QWidget* HistoryPage::buildHeader() {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* titles = column(nullptr, 2);
+    auto* titles = newTightColumn(nullptr, 2);
     titles->addWidget(newThemedText(QStringLiteral("Scan history"), "foreground", 30, theme::FontResource::BricolageBold));
     titles->addWidget(newThemedText(QStringLiteral("Saved locally · Your 20 most recent scans"), "placeholder", 13,
                                     theme::FontResource::PublicSansMedium));
@@ -91,7 +85,7 @@ QWidget* HistoryPage::buildHeader() {
 QWidget* HistoryPage::buildSnapshotColumn() {
     auto* list = new QWidget;
     list->setAccessibleName(QStringLiteral("Saved scans"));
-    snapshotList_ = column(list, static_cast<int>(theme::size("padding")));
+    snapshotList_ = newTightColumn(list, static_cast<int>(theme::size("padding")));
     snapshotList_->addStretch(1);
     snapshotScroll_ = new QScrollArea;
     snapshotScroll_->setWidgetResizable(true);
@@ -107,10 +101,10 @@ QWidget* HistoryPage::buildSnapshotColumn() {
 
 QWidget* HistoryPage::buildDetailPanel() {
     detailPanel_ = new QWidget;
-    auto* panel = column(detailPanel_);
+    auto* panel = newTightColumn(detailPanel_);
 
     auto* header = new QHBoxLayout;
-    auto* texts = column(nullptr);
+    auto* texts = newTightColumn(nullptr);
     auto* badgeRow = new QHBoxLayout;
     badgeRow->addWidget(new BadgePill(QStringLiteral("Saved snapshot"), badgeNeutral));
     badgeRow->addStretch(1);

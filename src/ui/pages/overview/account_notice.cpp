@@ -8,6 +8,7 @@
 
 #include "theme/brand.h"
 #include "ui/widgets/themed_surface.h"
+#include "ui/widgets/tight_column.h"
 #include "ui/window/controller.h"
 
 namespace qv::ui {
@@ -66,9 +67,7 @@ QWidget* neutralNote() {
 
 QWidget* buildAccountNotice(Controller& c) {
     auto* stack = new QWidget;
-    auto* column = new QVBoxLayout(stack);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = newTightColumn(stack);
     c.noKeyNotice = noKeyNotice(c);
     c.neutralNote = neutralNote();
     column->addWidget(c.noKeyNotice);

@@ -26,6 +26,7 @@
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/table_card_frame.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/tight_column.h"
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
 #include "ui/window/row_actions.h"
@@ -38,9 +39,7 @@ constexpr int kFilterWidth = 190;
 
 QWidget* buildHeader(Controller& c) {
     auto* header = new QWidget;
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = newTightColumn(header);
 
     auto* titleRow = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
@@ -66,9 +65,7 @@ QWidget* buildHeader(Controller& c) {
 
 QWidget* buildWorkspaceHeader(Controller& c) {
     auto* header = new QWidget;
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = newTightColumn(header);
     auto* row = new QHBoxLayout;
     row->setSpacing(static_cast<int>(theme::size("padding")));
     auto* heading = newThemedText(QStringLiteral("Devices"), "foreground", 22, theme::FontResource::BricolageBold);
@@ -189,9 +186,7 @@ QWidget* buildFooter(Controller& c) {
 
 QWidget* buildWorkspace(Controller& c) {
     auto* workspace = new QWidget;
-    auto* column = new QVBoxLayout(workspace);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = newTightColumn(workspace);
     column->addWidget(buildWorkspaceHeader(c));
     column->addWidget(buildBody(c), 1);
     column->addItem(layoutSpacer(8));

@@ -12,6 +12,7 @@
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/tight_column.h"
 
 namespace qv::ui {
 namespace {
@@ -54,9 +55,7 @@ QWidget* buildPlaceholderState(const QString& iconName, const QString& title, co
     surface->setCornerRadius(kCardRadius);
     cardStack->addWidget(surface);
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = newTightColumn(content);
     column->addWidget(iconBadge(iconName), 0, Qt::AlignHCenter);
     column->addItem(layoutSpacer(6));
     column->addWidget(centred(title, "foreground", 22, theme::FontResource::BricolageBold));
