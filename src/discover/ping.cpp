@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <semaphore>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <fmt/core.h>
 
 #include "discover/icmp_echo.h"
+#include "discover/probe_rounds.h"
 #include "platform/icmp.h"
 #include "platform/process.h"
 
@@ -71,10 +73,115 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-struct InFlight {
-    std::size_t index;
-    Clock::time_point deadline;
+// The ICMP sweep's probes over both rounds, on one socket. A probe holds one
+// of pingConcurrency slots for pingTimeout, as in the first round, but its
+// turn stays open for the round's wait; and an answer counts whenever it
+// arrives while the sweep runs, so a reply that the kernel held back while it
+// asked again for the host's MAC is not lost to the next round.
+class IcmpProbes {
+public:
+    IcmpProbes(const Context& ctx, platform::IcmpEchoSocket& socket, const std::vector<Ipv4>& hosts,
+               NameWorkers& names, ProbeTurns& turns)
+        : ctx_(ctx), socket_(socket), hosts_(hosts), names_(names), turns_(turns), id_(socket.identifier()),
+          state_(hosts.size()) {}
+
+    // Probes each of `indices` that has not answered yet, once, waiting up to
+    // `wait` for its answer; a turn that ends unanswered counts up to round
+    // `closes`. Returns when every turn has ended or the context ends.
+    void round(const std::vector<std::size_t>& indices, std::chrono::milliseconds wait, int closes) {
+        std::vector<Sent> sent;  // in send order, hence in slot and turn deadline order
+        sent.reserve(indices.size());
+        std::size_t slotHead = 0, turnHead = 0, next = 0;
+        while (!ctx_.done()) {
+            for (; held_ < pingConcurrency && next < indices.size(); ++next) {
+                const auto index = indices[next];
+                if (state_[index].answered) continue;
+                state_[index] = {.probed = true, .answered = false, .holdsSlot = true, .turnOpen = true};
+                ++held_;
+                socket_.send(hosts_[index], echoRequest(id_, static_cast<std::uint16_t>(index)));
+                sent.push_back({index, Clock::now()});
+            }
+            // Answered probes have left their slot and turn already.
+            while (slotHead < sent.size() && !state_[sent[slotHead].index].holdsSlot) ++slotHead;
+            while (turnHead < sent.size() && !state_[sent[turnHead].index].turnOpen) ++turnHead;
+            if (turnHead == sent.size()) break;  // with slots free, everything has been sent
+
+            auto until = sent[turnHead].at + wait;
+            if (held_ == pingConcurrency) until = std::min(until, sent[slotHead].at + pingTimeout);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            // Replies are taken before time-outs, so one that is already in when
+            // this thread gets to run counts even if the thread was held up.
+            for (const auto& packet : socket_.receive(std::max(left, std::chrono::milliseconds(0)))) take(packet);
+
+            const auto now = Clock::now();
+            for (; slotHead < sent.size() && sent[slotHead].at + pingTimeout <= now; ++slotHead) {
+                releaseSlot(sent[slotHead].index);
+            }
+            for (; turnHead < sent.size() && sent[turnHead].at + wait <= now; ++turnHead) {
+                const auto index = sent[turnHead].index;
+                if (!state_[index].turnOpen) continue;
+                state_[index].turnOpen = false;
+                releaseSlot(index);
+                turns_.closeUpTo(index, closes);
+            }
+        }
+    }
+
+    std::vector<std::size_t> silent() const {
+        std::vector<std::size_t> indices;
+        for (std::size_t i = 0; i < state_.size(); ++i) {
+            if (!state_[i].answered) indices.push_back(i);
+        }
+        return indices;
+    }
+
+private:
+    struct Sent {
+        std::size_t index;
+        Clock::time_point at;
+    };
+    struct Probe {
+        bool probed = false;
+        bool answered = false;
+        bool holdsSlot = false;
+        bool turnOpen = false;
+    };
+
+    // The sequence number is the host's index, so a reply names its host and
+    // counts only once, in whichever round it comes.
+    void take(const platform::IcmpPacket& packet) {
+        const auto sequence = echoReplySequence(packet.message, id_);
+        if (!sequence || *sequence >= hosts_.size()) return;
+        auto& probe = state_[*sequence];
+        if (!probe.probed || probe.answered) return;
+        probe.answered = true;
+        probe.turnOpen = false;
+        releaseSlot(*sequence);
+        names_.push(hosts_[*sequence], packet.ttl);
+        turns_.closeUpTo(*sequence, probeRounds);
+    }
+
+    void releaseSlot(std::size_t index) {
+        if (!state_[index].holdsSlot) return;
+        state_[index].holdsSlot = false;
+        --held_;
+    }
+
+    const Context& ctx_;
+    platform::IcmpEchoSocket& socket_;
+    const std::vector<Ipv4>& hosts_;
+    NameWorkers& names_;
+    ProbeTurns& turns_;
+    const std::uint16_t id_;
+    std::vector<Probe> state_;
+    int held_ = 0;
 };
+
+std::vector<std::size_t> allIndices(std::size_t count) {
+    std::vector<std::size_t> indices(count);
+    std::iota(indices.begin(), indices.end(), 0);
+    return indices;
+}
 
 }  // namespace
 
@@ -86,55 +193,17 @@ bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, co
 
     NameWorkers names(std::min<std::size_t>(hosts.size(), nameConcurrency), onAlive);
     auto wakeOnEnd = ctx.onDone([&] { socket->interrupt(); });
-    const auto id = socket->identifier();
+    ProbeTurns turns(hosts.size(), onDone);
+    IcmpProbes probes(ctx, *socket, hosts, names, turns);
 
-    // One loop sends, receives and times out: at most pingConcurrency probes
-    // wait at once, each until its reply or pingTimeout. The sequence number
-    // is the host's index, so a reply names its host and counts only once.
-    std::vector<bool> waiting(hosts.size(), false);
-    std::deque<InFlight> inFlight;  // in send order, hence deadline order
-    std::size_t outstanding = 0;
-    std::size_t next = 0;
-    auto finish = [&](std::size_t index) {
-        waiting[index] = false;
-        --outstanding;
-        if (onDone) onDone();
-    };
-
-    while (!ctx.done()) {
-        for (; outstanding < pingConcurrency && next < hosts.size(); ++next) {
-            waiting[next] = true;
-            ++outstanding;
-            socket->send(hosts[next], echoRequest(id, static_cast<std::uint16_t>(next)));
-            inFlight.push_back({next, Clock::now() + pingTimeout});
-        }
-        // Drop answered probes so the front is the next one to time out.
-        while (!inFlight.empty() && !waiting[inFlight.front().index]) inFlight.pop_front();
-        if (inFlight.empty()) break;
-
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(inFlight.front().deadline - Clock::now());
-        // Replies are taken before time-outs, so one that is already in when
-        // this thread gets to run counts even if the thread was held up.
-        for (const auto& packet : socket->receive(std::max(wait, std::chrono::milliseconds(0)))) {
-            const auto sequence = echoReplySequence(packet.message, id);
-            if (!sequence || *sequence >= hosts.size() || !waiting[*sequence]) continue;
-            names.push(hosts[*sequence], packet.ttl);
-            finish(*sequence);
-        }
-        const auto now = Clock::now();
-        while (!inFlight.empty() && inFlight.front().deadline <= now) {
-            if (waiting[inFlight.front().index]) finish(inFlight.front().index);
-            inFlight.pop_front();
-        }
+    const bool planned = secondRoundPlanned(ctx, hosts.size());
+    probes.round(allIndices(hosts.size()), pingTimeout, planned ? 1 : probeRounds);
+    if (planned) {
+        const auto silent = probes.silent();
+        if (secondRoundFits(ctx, silent.size())) probes.round(silent, secondRoundTimeout, probeRounds);
     }
-
-    // The context ended: whatever is pending or unsent is finished unanswered.
-    for (const auto& probe : inFlight) {
-        if (waiting[probe.index]) finish(probe.index);
-    }
-    for (; next < hosts.size(); ++next) {
-        if (onDone) onDone();
-    }
+    // Turns left open by a skipped round or the context's end.
+    turns.closeAll();
     wakeOnEnd = {};
     names.finish();
     return true;
@@ -143,22 +212,40 @@ bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, co
 void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
                           const ProbeDoneCallback& onDone) {
     std::counting_semaphore<nameConcurrency> nameSlots(nameConcurrency);
-    std::atomic<std::size_t> next{0};
-    auto probeLoop = [&] {
-        for (auto i = next.fetch_add(1); i < hosts.size(); i = next.fetch_add(1)) {
-            const auto probeCtx = ctx.withTimeout(std::chrono::seconds(1));
-            const auto outcome = platform::runProcess(probeCtx, platform::pingCommand(hosts[i]));
-            if (outcome.exitedNormally && outcome.exitStatus == 0) {
-                nameSlots.acquire();
-                onAlive(hosts[i], parsePingTTL(outcome.output));
-                nameSlots.release();
+    ProbeTurns turns(hosts.size(), onDone);
+    std::vector<std::uint8_t> answered(hosts.size(), 0);
+    auto round = [&](const std::vector<std::size_t>& indices, std::chrono::milliseconds wait, int closes) {
+        std::atomic<std::size_t> next{0};
+        auto probeLoop = [&] {
+            for (auto n = next.fetch_add(1); n < indices.size(); n = next.fetch_add(1)) {
+                const auto i = indices[n];
+                // The process's own start and end get a little time beyond the wait.
+                const auto probeCtx = ctx.withTimeout(wait + std::chrono::milliseconds(200));
+                const auto outcome = platform::runProcess(probeCtx, platform::pingCommand(hosts[i], wait));
+                if (outcome.exitedNormally && outcome.exitStatus == 0) {
+                    answered[i] = 1;
+                    nameSlots.acquire();
+                    onAlive(hosts[i], parsePingTTL(outcome.output));
+                    nameSlots.release();
+                }
+                turns.closeUpTo(i, answered[i] ? probeRounds : closes);
             }
-            if (onDone) onDone();
-        }
+        };
+        std::vector<std::jthread> probes;
+        const auto count = std::min<std::size_t>(pingConcurrency, indices.size());
+        for (std::size_t t = 0; t < count; ++t) probes.emplace_back(probeLoop);
     };
-    std::vector<std::jthread> probes;
-    const auto count = std::min<std::size_t>(pingConcurrency, hosts.size());
-    for (std::size_t i = 0; i < count; ++i) probes.emplace_back(probeLoop);
+
+    const bool planned = secondRoundPlanned(ctx, hosts.size());
+    round(allIndices(hosts.size()), pingTimeout, planned ? 1 : probeRounds);
+    if (planned && !ctx.done()) {
+        std::vector<std::size_t> silent;
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            if (!answered[i]) silent.push_back(i);
+        }
+        if (secondRoundFits(ctx, silent.size())) round(silent, secondRoundTimeout, probeRounds);
+    }
+    turns.closeAll();
 }
 
 void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
