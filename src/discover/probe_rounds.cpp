@@ -1,5 +1,7 @@
 #include "discover/probe_rounds.h"
 
+#include <numeric>
+
 #include "discover/ping.h"
 
 namespace qv::discover {
@@ -25,6 +27,12 @@ bool secondRoundFits(const Context& ctx, std::size_t silent) {
 
 bool secondRoundPlanned(const Context& ctx, std::size_t hosts) {
     return endsBeforeDeadline(ctx, roundTime(hosts, pingTimeout) + roundTime(hosts, secondRoundTimeout));
+}
+
+std::vector<std::size_t> everyIndex(std::size_t count) {
+    std::vector<std::size_t> indices(count);
+    std::iota(indices.begin(), indices.end(), 0);
+    return indices;
 }
 
 void ProbeTurns::closeUpTo(std::size_t host, int upTo) {

@@ -28,6 +28,9 @@ bool secondRoundFits(const Context& ctx, std::size_t silent);
 // deadline), the first round is the last one and counts in full.
 bool secondRoundPlanned(const Context& ctx, std::size_t hosts);
 
+// 0, 1, ... count - 1: every host of a sweep, by its index.
+std::vector<std::size_t> everyIndex(std::size_t count);
+
 // Reports each address's probe turns, one per round, to onDone: probeRounds
 // calls per address in all. A turn that will not be probed (the address has
 // answered, or the round is skipped) counts as soon as that is known. Calls
