@@ -21,8 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kBrowseTimeout = 3s;
 constexpr auto kNameTimeout = 300ms;
-// How long the system waits before asking a silent neighbour again.
-constexpr auto kArpRetry = 1s;
 
 // The state one ScanStream shares with its tasks.
 class ScanState {
@@ -136,12 +134,7 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
     const sendARPResolver resolver(subnet.Interface);
     auto onAlive = [&](Ipv4 host, int ttl) {
         const auto ip = host.toString();
-        auto mac = resolver.lookup(ctx, ip);
-        // The host answered, so the system knew its MAC when the echo left;
-        // a read that still finds none (the system still asking again after a
-        // lost ARP reply, or not yet showing the answer) is repeated once the
-        // system's next ask has had its time.
-        if (!mac && !ctx.waitFor(kArpRetry)) mac = resolver.lookup(ctx, ip);
+        const auto mac = resolver.lookup(ctx, ip);
         if (!mac || isUnusableMAC(*mac)) return;
         auto hint = state.firstHint(ip);
         if (hint.empty()) hint = ttlOSHint(ttl);
