@@ -15,6 +15,8 @@ const char* const kScanUsage =
     "Usage: quorvalan-scan [--interface NAME | --subnet CIDR] [--advanced] [--json]\n"
     "\n"
     "Finds the devices on a local IPv4 network and prints each one as it is found.\n"
+    "Every address is pinged; an address that stays silent is asked a second time,\n"
+    "with a longer wait (1.5 s), so lost replies and late answerers are not missed.\n"
     "\n"
     "  --interface NAME  scan the first IPv4 subnet of this interface\n"
     "  --subnet CIDR     scan this range (/16 to /31), e.g. 192.168.1.0/24\n"

@@ -1,164 +1,54 @@
 #include "discover/ping.h"
 
-#include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <semaphore>
 #include <thread>
 
 #include <fmt/core.h>
 
-#include "discover/icmp_echo.h"
-#include "platform/icmp.h"
+#include "discover/probe_rounds.h"
 #include "platform/process.h"
 
 namespace qv::discover {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Answers waiting for a name worker. Adding never waits, so the ICMP loop
-// is never held up by slow name lookups.
-class NameWorkers {
-public:
-    NameWorkers(std::size_t count, const AliveCallback& onAlive) {
-        for (std::size_t i = 0; i < count; ++i) {
-            threads_.emplace_back([this, &onAlive] {
-                while (auto alive = next()) onAlive(alive->first, alive->second);
-            });
-        }
-    }
-
-    void push(Ipv4 host, int ttl) {
-        {
-            std::lock_guard lock(mu_);
-            queue_.emplace_back(host, ttl);
-        }
-        cv_.notify_one();
-    }
-
-    // Lets the workers drain what is queued, then joins them.
-    void finish() {
-        {
-            std::lock_guard lock(mu_);
-            closed_ = true;
-        }
-        cv_.notify_all();
-        threads_.clear();
-    }
-
-    ~NameWorkers() { finish(); }
-
-private:
-    std::optional<std::pair<Ipv4, int>> next() {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [&] { return closed_ || !queue_.empty(); });
-        if (queue_.empty()) return std::nullopt;
-        auto alive = queue_.front();
-        queue_.pop_front();
-        return alive;
-    }
-
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<std::pair<Ipv4, int>> queue_;
-    bool closed_ = false;
-    std::vector<std::jthread> threads_;
-};
-
-struct InFlight {
-    std::size_t index;
-    Clock::time_point deadline;
-};
-
-}  // namespace
-
-bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                          const ProbeDoneCallback& onDone) {
-    auto socket = platform::openIcmpEchoSocket();
-    if (!socket) return false;
-    if (hosts.empty()) return true;
-
-    NameWorkers names(std::min<std::size_t>(hosts.size(), nameConcurrency), onAlive);
-    auto wakeOnEnd = ctx.onDone([&] { socket->interrupt(); });
-    const auto id = socket->identifier();
-
-    // One loop sends, receives and times out: at most pingConcurrency probes
-    // wait at once, each until its reply or pingTimeout. The sequence number
-    // is the host's index, so a reply names its host and counts only once.
-    std::vector<bool> waiting(hosts.size(), false);
-    std::deque<InFlight> inFlight;  // in send order, hence deadline order
-    std::size_t outstanding = 0;
-    std::size_t next = 0;
-    auto finish = [&](std::size_t index) {
-        waiting[index] = false;
-        --outstanding;
-        if (onDone) onDone();
-    };
-
-    while (!ctx.done()) {
-        for (; outstanding < pingConcurrency && next < hosts.size(); ++next) {
-            waiting[next] = true;
-            ++outstanding;
-            socket->send(hosts[next], echoRequest(id, static_cast<std::uint16_t>(next)));
-            inFlight.push_back({next, Clock::now() + pingTimeout});
-        }
-        // Drop answered probes so the front is the next one to time out.
-        while (!inFlight.empty() && !waiting[inFlight.front().index]) inFlight.pop_front();
-        if (inFlight.empty()) break;
-
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(inFlight.front().deadline - Clock::now());
-        // Replies are taken before time-outs, so one that is already in when
-        // this thread gets to run counts even if the thread was held up.
-        for (const auto& packet : socket->receive(std::max(wait, std::chrono::milliseconds(0)))) {
-            const auto sequence = echoReplySequence(packet.message, id);
-            if (!sequence || *sequence >= hosts.size() || !waiting[*sequence]) continue;
-            names.push(hosts[*sequence], packet.ttl);
-            finish(*sequence);
-        }
-        const auto now = Clock::now();
-        while (!inFlight.empty() && inFlight.front().deadline <= now) {
-            if (waiting[inFlight.front().index]) finish(inFlight.front().index);
-            inFlight.pop_front();
-        }
-    }
-
-    // The context ended: whatever is pending or unsent is finished unanswered.
-    for (const auto& probe : inFlight) {
-        if (waiting[probe.index]) finish(probe.index);
-    }
-    for (; next < hosts.size(); ++next) {
-        if (onDone) onDone();
-    }
-    wakeOnEnd = {};
-    names.finish();
-    return true;
-}
-
 void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
                           const ProbeDoneCallback& onDone) {
     std::counting_semaphore<nameConcurrency> nameSlots(nameConcurrency);
-    std::atomic<std::size_t> next{0};
-    auto probeLoop = [&] {
-        for (auto i = next.fetch_add(1); i < hosts.size(); i = next.fetch_add(1)) {
-            const auto probeCtx = ctx.withTimeout(std::chrono::seconds(1));
-            const auto outcome = platform::runProcess(probeCtx, platform::pingCommand(hosts[i]));
-            if (outcome.exitedNormally && outcome.exitStatus == 0) {
-                nameSlots.acquire();
-                onAlive(hosts[i], parsePingTTL(outcome.output));
-                nameSlots.release();
+    ProbeTurns turns(hosts.size(), onDone);
+    std::vector<std::uint8_t> answered(hosts.size(), 0);
+    auto round = [&](const std::vector<std::size_t>& indices, std::chrono::milliseconds wait, int closes) {
+        std::atomic<std::size_t> next{0};
+        auto probeLoop = [&] {
+            for (auto n = next.fetch_add(1); n < indices.size(); n = next.fetch_add(1)) {
+                const auto i = indices[n];
+                // The process's own start and end get a little time beyond the wait.
+                const auto probeCtx = ctx.withTimeout(wait + std::chrono::milliseconds(200));
+                const auto outcome = platform::runProcess(probeCtx, platform::pingCommand(hosts[i], wait));
+                if (outcome.exitedNormally && outcome.exitStatus == 0) {
+                    answered[i] = 1;
+                    nameSlots.acquire();
+                    onAlive(hosts[i], parsePingTTL(outcome.output));
+                    nameSlots.release();
+                }
+                turns.closeUpTo(i, answered[i] ? probeRounds : closes);
             }
-            if (onDone) onDone();
-        }
+        };
+        std::vector<std::jthread> probes;
+        const auto count = std::min<std::size_t>(pingConcurrency, indices.size());
+        for (std::size_t t = 0; t < count; ++t) probes.emplace_back(probeLoop);
     };
-    std::vector<std::jthread> probes;
-    const auto count = std::min<std::size_t>(pingConcurrency, hosts.size());
-    for (std::size_t i = 0; i < count; ++i) probes.emplace_back(probeLoop);
+
+    const bool planned = secondRoundPlanned(ctx, hosts.size());
+    round(everyIndex(hosts.size()), pingTimeout, planned ? 1 : probeRounds);
+    if (planned && !ctx.done()) {
+        std::vector<std::size_t> silent;
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            if (!answered[i]) silent.push_back(i);
+        }
+        if (secondRoundFits(ctx, silent.size())) round(silent, secondRoundTimeout, probeRounds);
+    }
+    turns.closeAll();
 }
 
 void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,

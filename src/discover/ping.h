@@ -18,11 +18,15 @@ inline constexpr auto pingTimeout = std::chrono::milliseconds(800);
 using AliveCallback = std::function<void(Ipv4 host, int ttl)>;
 using ProbeDoneCallback = std::function<void()>;
 
-// Pings every host: onAlive(host, ttl) once per host that answered (at most
-// 16 at once), onDone() once per host whose probe finished. Uses ICMP echo,
-// or the system ping command when no ICMP endpoint opens. Returns when every
-// probe has finished and every callback has returned; when the context ends,
-// pending probes stop at once and onDone still comes for every host.
+// Pings every host, then once more each host that has not answered, with
+// secondRoundTimeout as that round's wait (probe_rounds.h): onAlive(host, ttl)
+// once per host that answered, in either round (at most 16 at once), and
+// onDone() once per host and round, probeRounds times per host in all.
+// Uses ICMP echo, or the system ping command when no ICMP endpoint opens.
+// The second round is left out when it would not end before the context's
+// deadline. Returns when every probe has finished and every callback has
+// returned; when the context ends, pending probes stop at once and the
+// onDone calls still come for every host.
 void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
                       const ProbeDoneCallback& onDone = {});
 

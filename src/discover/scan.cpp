@@ -10,6 +10,7 @@
 #include "discover/hostname.h"
 #include "discover/mdns.h"
 #include "discover/ping.h"
+#include "discover/probe_rounds.h"
 #include "discover/ssdp.h"
 
 namespace qv::discover {
@@ -49,15 +50,21 @@ public:
         Progress event;
         event.Device = std::move(device);
         event.Total = total_;
-        event.Completed = static_cast<int>(pinged_.load());
+        event.Completed = static_cast<int>(turns_.load() / probeRounds);
         on_(event);
     }
 
-    void probeDone() {
-        pinged_.fetch_add(1);
+    // One probe turn of an address ended; the sweep reports probeRounds per
+    // address. Completed counts turns in addresses' worth, so progress moves
+    // through both rounds and reaches Total only with the last turn. Only the
+    // turn that completes an address's worth sends a count event: one per
+    // address, as many as before the second round.
+    void probeTurnDone() {
+        const auto turns = turns_.fetch_add(1) + 1;
+        if (turns % probeRounds != 0) return;
         Progress event;
         event.Total = total_;
-        event.Completed = static_cast<int>(pinged_.load());
+        event.Completed = static_cast<int>(turns / probeRounds);
         on_(event);
     }
 
@@ -75,7 +82,7 @@ private:
     std::set<std::string> seen_;
     std::vector<Device> devices_;
 
-    std::atomic<std::uint32_t> pinged_{0};
+    std::atomic<std::uint32_t> turns_{0};
 };
 
 bool isUnusableMAC(const std::string& mac) { return mac == "ff:ff:ff:ff:ff:ff" || mac == "00:00:00:00:00:00"; }
@@ -134,7 +141,7 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
         auto name = lookupPTRName(ctx, host, kNameTimeout);
         state.addDevice(Device{ip, *mac, std::move(name), std::move(hint)});
     };
-    SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeDone(); });
+    SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeTurnDone(); });
 
     mdnsBrowser.join();
     ssdpBrowser.join();

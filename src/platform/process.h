@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ struct ProcessOutcome {
 ProcessOutcome runProcess(const Context& ctx, const Command& command,
                           std::size_t outputLimit = 1 << 20);
 
-// The system ping sending one echo request to `host` and waiting 800 ms; it
-// exits with 0 on a reply and prints the reply's TTL.
-Command pingCommand(Ipv4 host);
+// The system ping sending one echo request to `host` and waiting `wait` for
+// the reply; it exits with 0 on a reply and prints the reply's TTL.
+Command pingCommand(Ipv4 host, std::chrono::milliseconds wait);
 
 }  // namespace qv::platform

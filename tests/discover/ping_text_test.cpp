@@ -29,9 +29,13 @@ TEST(PingText, TTLFromOutputAndTheSystemGuess) {
     EXPECT_EQ(ttlOSHint(129), "network device (TTL 129)");
 }
 
-TEST(PingText, CommandSendsOneEchoAndWaits800ms) {
-    const auto command = platform::pingCommand(*Ipv4::parse("10.77.0.2"));
-    EXPECT_EQ(command.argv, (std::vector<std::string>{"ping", "-n", "-c", "1", "-W", "0.8", "10.77.0.2"}));
+TEST(PingText, CommandSendsOneEchoAndWaitsTheRoundsWait) {
+    using namespace std::chrono_literals;
+    const auto host = *Ipv4::parse("10.77.0.2");
+    EXPECT_EQ(platform::pingCommand(host, pingTimeout).argv,
+              (std::vector<std::string>{"ping", "-n", "-c", "1", "-W", "0.8", "10.77.0.2"}));
+    EXPECT_EQ(platform::pingCommand(host, 1500ms).argv,
+              (std::vector<std::string>{"ping", "-n", "-c", "1", "-W", "1.5", "10.77.0.2"}));
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ struct Recording {
     std::mutex lock;
     std::vector<Device> devices;
     int countEvents = 0;
+    int countEventsAtTotal = 0;
     int finals = 0;
     bool eventAfterFinal = false;
     Result result;
@@ -72,6 +73,7 @@ struct Recording {
                 EXPECT_EQ(event.Completed, event.Total);
             } else if (event.Device.IP.empty()) {
                 ++countEvents;
+                countEventsAtTotal += event.Completed == event.Total;
                 EXPECT_LE(event.Completed, event.Total);
             } else {
                 devices.push_back(event.Device);
@@ -113,6 +115,7 @@ TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
     EXPECT_FALSE(rec.eventAfterFinal);
     EXPECT_EQ(rec.total, static_cast<int>(hosts.size()));
     EXPECT_EQ(rec.countEvents, rec.total);
+    EXPECT_EQ(rec.countEventsAtTotal, 1);  // progress reaches the total once, with the last probe
     ASSERT_FALSE(rec.devices.empty());
     EXPECT_EQ(rec.devices.front(), (Device{lab().scannerIP, lab().scannerMAC, "", "This device"}));
     // The same devices; the order may differ, since events are sent after the

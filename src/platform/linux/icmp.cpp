@@ -86,6 +86,13 @@ std::unique_ptr<IcmpEchoSocket> open(int type) {
     if (!fd) return nullptr;
     const int on = 1;
     ::setsockopt(fd.get(), IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+    // A request to an absent host waits in the kernel's neighbour queue,
+    // charged to this socket, until ARP gives up (about 3 s). At the sweep's
+    // pace that is some 500 requests, more than the default send buffer
+    // holds, and a send that finds it full is lost. The kernel caps the size
+    // at what the system allows; anything up to that helps.
+    const int sendBuffer = 1 << 20;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     const bool raw = type == SOCK_RAW;
 
     std::uint16_t id = static_cast<std::uint16_t>(::getpid() & 0xFFFF);

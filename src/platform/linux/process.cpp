@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include <fmt/core.h>
+
 #include "platform/linux/fd.h"
 
 extern char** environ;
@@ -52,10 +54,11 @@ pid_t spawn(const Command& command, int stdoutFd) {
 
 }  // namespace
 
-Command pingCommand(Ipv4 host) {
-    // iputils: -c 1 one request, -W 0.8 seconds of wait (C locale so the
+Command pingCommand(Ipv4 host, std::chrono::milliseconds wait) {
+    // iputils: -c 1 one request, -W the wait in seconds (C locale so the
     // decimal point parses), -n no name lookups.
-    return {{"ping", "-n", "-c", "1", "-W", "0.8", host.toString()}, {"LC_ALL=C"}};
+    const auto seconds = fmt::format("{:g}", static_cast<double>(wait.count()) / 1000);
+    return {{"ping", "-n", "-c", "1", "-W", seconds, host.toString()}, {"LC_ALL=C"}};
 }
 
 ProcessOutcome runProcess(const Context& ctx, const Command& command, std::size_t outputLimit) {

@@ -210,8 +210,9 @@ TEST(LabSSDP, CancellationDoesNotShortenTheSearchButADeadlineDoes) {
     EXPECT_EQ(rows(BrowseSSDP(cancelled, 3s)), expectedSSDP(t));
     EXPECT_GE(since(start), 3s);
 
-    const auto soon = Context().withTimeout(1s);
+    // The start comes first: the deadline is counted from the context's making.
     start = Clock::now();
+    const auto soon = Context().withTimeout(1s);
     EXPECT_EQ(rows(BrowseSSDP(soon, 3s)), expectedSSDP(t));
     EXPECT_GE(since(start), 1s);
     EXPECT_LT(since(start), 1300ms);
