@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <functional>
 
 #include "platform/linux/arp_methods.h"
 
@@ -17,6 +18,10 @@ using netlink::NeighbourState;
 constexpr auto kGiveUp = 5s;
 // A failure this recent still holds: the kernel has just asked the network.
 constexpr auto kRecentFailure = 10s;
+// A resolution usually ends within this; past it without news, the table's
+// view may have missed the entry (its events are lost in bursts), so it is
+// read again.
+constexpr auto kNewsExpected = 1s;
 
 // A datagram to the discard port makes the kernel resolve the neighbour.
 bool triggerResolution(Ipv4 address) {
@@ -28,6 +33,17 @@ bool triggerResolution(Ipv4 address) {
     target.sin_addr.s_addr = htonl(address.value);
     const char byte = 0;
     return ::sendto(udp.get(), &byte, 1, 0, reinterpret_cast<sockaddr*>(&target), sizeof target) == 1;
+}
+
+// Waits up to kGiveUp for `until`, reading the whole table again once the
+// events have been silent for kNewsExpected.
+NeighbourTable::Entry waitOrRefresh(const NeighbourTable& table, Ipv4 address,
+                                    const std::function<bool(const NeighbourTable::Entry&)>& until) {
+    const auto start = Clock::now();
+    const auto early = table.waitFor(address, start + kNewsExpected, until);
+    if (until(early)) return early;
+    table.refresh();
+    return table.waitFor(address, start + kGiveUp, until);
 }
 
 std::optional<HardwareAddress> outcome(const NeighbourTable::Entry& entry) {
@@ -47,7 +63,7 @@ std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const Ne
             return std::nullopt;
         case NeighbourState::Resolving: {
             // Someone already asked: wait for the kernel's answer instead of asking again.
-            const auto settled = table.waitFor(address, Clock::now() + kGiveUp, [](const NeighbourTable::Entry& e) {
+            const auto settled = waitOrRefresh(table, address, [](const NeighbourTable::Entry& e) {
                 return e.state != NeighbourState::Resolving;
             });
             return outcome(settled);
@@ -64,7 +80,7 @@ std::optional<HardwareAddress> resolveThroughNeighbourTable(const NeighbourTable
     if (!triggerResolution(address)) return std::nullopt;
     // The kernel reports a resolution's end (an answer or a failure), not
     // always its start, so wait for news that came after the datagram.
-    const auto settled = table.waitFor(address, Clock::now() + kGiveUp, [before](const NeighbourTable::Entry& e) {
+    const auto settled = waitOrRefresh(table, address, [before](const NeighbourTable::Entry& e) {
         return e.state == NeighbourState::Resolved || (e.news > before && e.state == NeighbourState::Failed);
     });
     return outcome(settled);

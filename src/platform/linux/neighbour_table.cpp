@@ -43,9 +43,16 @@ NeighbourTable::NeighbourTable(int interfaceIndex, UniqueFd watch, UniqueFd wake
     : interfaceIndex_(interfaceIndex), watch_(std::move(watch)), wake_(std::move(wake)) {}
 
 NeighbourTable::~NeighbourTable() {
+    stopping_ = true;
     const std::uint64_t one = 1;
     [[maybe_unused]] auto ignored = ::write(wake_.get(), &one, sizeof one);
     if (reader_.joinable()) reader_.join();
+}
+
+void NeighbourTable::refresh() const {
+    refreshWanted_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto ignored = ::write(wake_.get(), &one, sizeof one);
 }
 
 NeighbourTable::Entry NeighbourTable::find(Ipv4 address) const {
@@ -117,8 +124,17 @@ void NeighbourTable::follow() {
     for (;;) {
         std::array<pollfd, 2> fds{{{watch_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}}};
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
-        if (fds[1].revents != 0) break;
+        if (fds[1].revents != 0) {
+            if (stopping_) break;
+            std::uint64_t count = 0;
+            [[maybe_unused]] auto ignored = ::read(wake_.get(), &count, sizeof count);
+            if (refreshWanted_.exchange(false)) dumpWanted = true;
+        }
         if (fds[0].revents != 0 && !drain(dumping, dumpWanted)) break;
+        if (dumpWanted && !dumping && netlink::requestNeighbourDump(watch_.get())) {
+            dumpWanted = false;
+            dumping = true;
+        }
     }
     // Waiters must not wait for news that will no longer come.
     std::lock_guard guard(lock_);

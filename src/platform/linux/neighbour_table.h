@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +44,10 @@ public:
     // passes, and returns the entry as it is then.
     Entry waitFor(Ipv4 address, Clock::time_point deadline, const std::function<bool(const Entry&)>& until) const;
 
+    // Reads the whole table again, for a caller that suspects the events
+    // missed an entry; returns at once, the dump's news comes to waitFor.
+    void refresh() const;
+
 private:
     NeighbourTable(int interfaceIndex, UniqueFd watch, UniqueFd wake);
     // Reads what is waiting; false when the socket failed for good.
@@ -55,6 +60,8 @@ private:
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
     std::unordered_map<std::uint32_t, Entry> entries_;
+    std::atomic<bool> stopping_{false};
+    mutable std::atomic<bool> refreshWanted_{false};
     std::jthread reader_;
 };
 
