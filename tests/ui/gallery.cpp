@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
 
 #include "history/history.h"
 #include "loopback_lookupd.h"
@@ -48,6 +49,23 @@ void save(QWidget& widget, const QDir& out, const QString& name) {
     std::printf("wrote %s\n", qPrintable(file));
 }
 
+// A window over `prefs` and `keys` that never scans the machine's network, at
+// the default size (set after the fit to the offscreen screen, which is
+// smaller than a desktop's).
+std::unique_ptr<ui::MainWindow> galleryWindow(std::shared_ptr<settings::Preferences> prefs,
+                                              std::shared_ptr<settings::testing::FakeCredentialEntry> keys) {
+    ui::WindowDeps deps;
+    deps.prefs = std::move(prefs);
+    deps.apiKeyEntry = std::move(keys);
+    deps.scanSource = ui::testing::ScriptedScan({}).source();
+    auto window = ui::NewWindow(*qApp, std::move(deps));
+    window->show();
+    (void)QTest::qWaitForWindowExposed(window.get());
+    QCoreApplication::processEvents();
+    window->resize(1120, 660);
+    return window;
+}
+
 void renderStates(const QDir& out, const QString& variant, bool signedIn) {
     QTemporaryDir scratch;
     auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
@@ -55,14 +73,7 @@ void renderStates(const QDir& out, const QString& variant, bool signedIn) {
     (void)prefs->SetText("quorvalan.baseURL", "http://127.0.0.1:9");
     auto keys = std::make_shared<settings::testing::FakeCredentialEntry>();
     if (signedIn) keys->secret = "qv_live_gallery";
-    ui::WindowDeps deps;
-    deps.prefs = prefs;
-    deps.apiKeyEntry = keys;
-    deps.scanSource = ui::testing::ScriptedScan({}).source();  // never the machine's network
-    auto window = ui::NewWindow(*qApp, std::move(deps));
-    window->resize(1120, 660);
-    window->show();
-    (void)QTest::qWaitForWindowExposed(window.get());
+    auto window = galleryWindow(prefs, keys);
     const QString state = signedIn ? QStringLiteral("signed-in") : QStringLiteral("signed-out");
     ui::Controller& c = window->controller();
     save(*window, out, QStringLiteral("overview-%1-%2").arg(state, variant));
@@ -102,16 +113,7 @@ void renderHistory(const QDir& out, const QString& variant) {
     QTemporaryDir scratch;
     auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
     (void)prefs->SetText("quorvalan.theme", variant.toStdString());
-    ui::WindowDeps deps;
-    deps.prefs = prefs;
-    deps.apiKeyEntry = std::make_shared<settings::testing::FakeCredentialEntry>();
-    deps.scanSource = ui::testing::ScriptedScan({}).source();
-    auto window = ui::NewWindow(*qApp, std::move(deps));
-    window->show();
-    (void)QTest::qWaitForWindowExposed(window.get());
-    // After the fit to the offscreen screen, which is smaller than a desktop's.
-    QCoreApplication::processEvents();
-    window->resize(1120, 660);
+    auto window = galleryWindow(prefs, std::make_shared<settings::testing::FakeCredentialEntry>());
     ui::Controller& c = window->controller();
     c.showHistoryPage();
     save(*window, out, QStringLiteral("history-empty-%1").arg(variant));
@@ -186,16 +188,7 @@ void renderExtractStates(const QDir& out, const QString& variant, const std::str
     (void)prefs->SetText("quorvalan.baseURL", baseURL);
     auto keys = std::make_shared<settings::testing::FakeCredentialEntry>();
     keys->secret = lookupd::testing::LoopbackLookupd::kKey;
-    ui::WindowDeps deps;
-    deps.prefs = prefs;
-    deps.apiKeyEntry = keys;
-    deps.scanSource = ui::testing::ScriptedScan({}).source();
-    auto window = ui::NewWindow(*qApp, std::move(deps));
-    window->show();
-    (void)QTest::qWaitForWindowExposed(window.get());
-    // The default size, though larger than the offscreen screen.
-    QCoreApplication::processEvents();
-    window->resize(1120, 660);
+    auto window = galleryWindow(prefs, keys);
     ui::Controller& c = window->controller();
     c.onExtractText();
     auto& page = *static_cast<ui::ExtractPage*>(c.extractPage);
