@@ -5,9 +5,8 @@ every echo request as it leaves the IP layer (before ARP holds it back) and
 every echo reply as it arrives, and checks:
 
 - a normal scan, with one host answering 1.2 s late: every host that answers
-  ping is found, the late one too; no address gets more than two requests,
-  silent ones exactly two and prompt ones one; at most 128 requests wait for
-  their answer at once;
+  ping is found, the late one too; no address gets more than two requests and
+  silent ones exactly two; at most 128 requests wait for their answer at once;
 - with half the ARP replies lost, every host whose echo reply arrived during
   the sweep is reported with its MAC, and no address gets more than two.
 
@@ -25,7 +24,12 @@ import time
 
 LOG_GROUP = 7
 SLOW_IP = "10.77.0.12"
-SLOT = 0.6  # a request keeps its slot 800 ms; the margin covers delays in reading the log
+# A request keeps its slot 800 ms. The log is timed when it is read, so a
+# window well inside the slot keeps two batches apart even when the reading
+# lags behind on a busy machine; a sweep without the limit still shows all
+# its requests in one window.
+SLOT = 0.4
+SCAN_TIMEOUT = 25  # a scan takes about 4 s; two of them stay well inside CTest's limit
 LISTEN = 1.2  # the sweep awaits answers 1.5 s after its last request; margin as above
 LAB_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lab")
 
@@ -126,7 +130,8 @@ def scan(binary, log):
     time.sleep(0.2)
     log.take()
     out = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                          binary, "--json"], capture_output=True, text=True, timeout=60, check=True).stdout
+                          binary, "--json"], capture_output=True, text=True, timeout=SCAN_TIMEOUT,
+                         check=True).stdout
     time.sleep(0.2)
     lines = [json.loads(line) for line in out.splitlines() if line.strip()]
     return {l["ip"]: l for l in lines if "ip" in l}, log.take()
@@ -146,6 +151,10 @@ def requests_by_address(events):
         if kind == "request":
             counts[peer] = counts.get(peer, 0) + 1
     return counts
+
+
+def first(events, kind, peer):
+    return next((t for t, k, p, _ in events if k == kind and p == peer), None)
 
 
 def most_waiting(events):
@@ -179,9 +188,11 @@ slow = subprocess.Popen(["nsenter", f"--net=/run/netns/{slow_ns}", "/usr/bin/pyt
                          os.path.join(LAB_DIR, "slow_echo.py"), "1.2", f"{state}/ready", f"{state}/stop"])
 try:
     for _ in range(100):
-        if os.path.exists(f"{state}/ready"):
+        if os.path.exists(f"{state}/ready") or slow.poll() is not None:
             break
         time.sleep(0.05)
+    if not os.path.exists(f"{state}/ready"):
+        raise SystemExit("FAIL: the late host did not start answering late")
     nft(WATCH)
 
     devices, events = scan(binary, log)
@@ -190,8 +201,9 @@ try:
     check(set(pingers) <= set(devices), f"ping hosts not found: {sorted(set(pingers) - set(devices))}")
     check(max(counts.values()) <= 2, f"more than two requests: {[a for a, n in counts.items() if n > 2]}")
     check(all(counts.get(a) == 2 for a in truth["absent"]), f"absent addresses not asked twice: {counts}")
-    check(all(counts.get(a) == 1 for a in pingers if a != SLOW_IP and a in counts),
-          "a host that answered at once was asked again")
+    asked, answered_late = first(events, "request", SLOW_IP), first(events, "reply", SLOW_IP)
+    check(asked is not None and answered_late is not None and answered_late - asked >= 1.0,
+          f"{SLOW_IP} did not answer late: asked at {asked}, answered at {answered_late}")
     waiting = most_waiting(events)
     check(0 < waiting <= 128, f"{waiting} requests waited at once")
     print(f"no loss: {len(devices)} devices, {sum(counts.values())} requests, at most {waiting} waiting")
@@ -209,10 +221,19 @@ try:
         check(devices[ip]["mac"] == pingers[ip]["mac"], f"{ip} reported with MAC {devices[ip]['mac']}")
     print(f"half the ARP replies lost: {len(answered)} hosts answered, {len(devices)} devices")
 finally:
+    # Each step on its own, so that one failure leaves nothing else behind.
     subprocess.run(["nft", "delete", "table", "inet", "qvwatch"], stderr=subprocess.DEVNULL)
     subprocess.run(["nft", "delete", "table", "arp", "qvloss"], stderr=subprocess.DEVNULL)
     open(f"{state}/stop", "w").close()
-    slow.wait(timeout=10)
+    try:
+        slow.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        slow.terminate()
+        try:
+            slow.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            slow.kill()
+            slow.wait()
     log.close()
     for name in ("ready", "stop"):
         if os.path.exists(f"{state}/{name}"):

@@ -4,16 +4,20 @@ namespace (nsenter --net=...). Makes the host answer each ICMP echo request
 DELAY_S seconds late, as a phone in power save does: the kernel's own answer
 is switched off (icmp_echo_ignore_all) and a raw socket answers instead.
 Writes READY_FILE once answering; stops when STOP_FILE appears or after 10
-minutes, and switches the kernel's answer back on. Needs root."""
+minutes, and switches the kernel's answer back on, also when terminated.
+Needs root."""
 import heapq
 import os
 import select
+import signal
 import socket
 import struct
 import sys
 import time
 
 delay, ready, stop = float(sys.argv[1]), sys.argv[2], sys.argv[3]
+# A terminated run still gives the host its own answer back (the finally below).
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 IGNORE = "/proc/sys/net/ipv4/icmp_echo_ignore_all"
 
 

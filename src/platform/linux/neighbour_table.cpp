@@ -125,9 +125,11 @@ void NeighbourTable::follow() {
         std::array<pollfd, 2> fds{{{watch_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}}};
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
         if (fds[1].revents != 0) {
-            if (stopping_) break;
+            // Read first, then look: a stop that comes with a refresh is
+            // never consumed unseen.
             std::uint64_t count = 0;
             [[maybe_unused]] auto ignored = ::read(wake_.get(), &count, sizeof count);
+            if (stopping_) break;
             if (refreshWanted_.exchange(false)) dumpWanted = true;
         }
         if (fds[0].revents != 0 && !drain(dumping, dumpWanted)) break;

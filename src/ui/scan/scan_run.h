@@ -34,6 +34,9 @@ struct ScanRun {
 
     std::atomic<bool> refreshQueued{false};
     std::atomic<bool> inAdvancedPass{false};
+    // Held while a progress event is turned into a step of the bar, so that
+    // steps are posted in the order of their size.
+    std::mutex progressLock;
     std::atomic<int> lastPercent{-1};
     // How far the sweep got before its deadline: probes that end after it
     // are addresses it no longer tried.

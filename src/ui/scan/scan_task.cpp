@@ -110,10 +110,15 @@ private:
     void onProgress(const discover::Progress& event) {
         if (event.Total > 0) {
             run_->total.store(event.Total);
-            if (!event.Done && !run_->ctx.done()) run_->completed.store(event.Completed);
-            const int percent = static_cast<int>(static_cast<long long>(event.Completed) * 100 / event.Total);
-            if (run_->lastPercent.exchange(percent) != percent) {
-                double fraction = static_cast<double>(event.Completed) / event.Total;
+            // Events from different threads can arrive out of order: progress
+            // only ever grows.
+            const std::lock_guard guard(run_->progressLock);
+            const int completed = std::max(event.Completed, run_->completed.load());
+            if (!event.Done && !run_->ctx.done()) run_->completed.store(completed);
+            const int percent = static_cast<int>(static_cast<long long>(completed) * 100 / event.Total);
+            if (percent > run_->lastPercent.load()) {
+                run_->lastPercent.store(percent);
+                double fraction = static_cast<double>(completed) / event.Total;
                 if (run_->advanced) fraction /= 2;
                 const bool finishing = percent >= 100 && !event.Done;
                 post([fraction, finishing](Controller& c) { c.showScanProgress(fraction, finishing); });
