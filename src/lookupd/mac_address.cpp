@@ -9,13 +9,6 @@ namespace qv::lookupd {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Twelve hex digits, with `separator` after every `group` digits but the last.
 std::optional<Mac> parseGrouped(std::string_view text, int group, char separator) {
     const std::size_t groups = 12 / group;

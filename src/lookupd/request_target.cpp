@@ -1,17 +1,8 @@
 #include "lookupd/request_target.h"
 
+#include "lookupd/text_util.h"
+
 namespace qv::lookupd {
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::string decodedPath(std::string_view target) {
     target = target.substr(0, target.find_first_of("?#"));

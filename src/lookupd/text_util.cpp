@@ -15,6 +15,13 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 std::string lowerWords(std::string_view text, char separator) {
     std::string out;
     out.reserve(text.size());

@@ -111,19 +111,26 @@ protected:
     virtual bool checked() const = 0;
 };
 
-// A sidebar entry is the tab of its page: checked and selected while active.
-class NavTab final : public Pressable {
+// A choice that reads as selected while it is checked.
+class SelectedWhileChecked : public Pressable {
 public:
-    explicit NavTab(SidebarNavButton* button) : Pressable(button, QAccessible::PageTab) {}
+    using Pressable::Pressable;
 
-    QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? nameOr(widget(), button()->text()) : Pressable::text(t);
-    }
     QAccessible::State state() const override {
         QAccessible::State s = Pressable::state();
         s.selectable = true;
         s.selected = s.checked;
         return s;
+    }
+};
+
+// A sidebar entry is the tab of its page: checked and selected while active.
+class NavTab final : public SelectedWhileChecked {
+public:
+    explicit NavTab(SidebarNavButton* button) : SelectedWhileChecked(button, QAccessible::PageTab) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? nameOr(widget(), button()->text()) : Pressable::text(t);
     }
 
 private:
@@ -131,21 +138,15 @@ private:
     bool checked() const override { return button()->isActive(); }
 };
 
-class CardRadio final : public Pressable {
+class CardRadio final : public SelectedWhileChecked {
 public:
     CardRadio(QAbstractButton* button, const SelectableCard* card)
-        : Pressable(button, QAccessible::RadioButton), card_(card) {}
+        : SelectedWhileChecked(button, QAccessible::RadioButton), card_(card) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return nameOr(widget(), card_->cardName());
         if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) return card_->cardDescription();
         return Pressable::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = Pressable::state();
-        s.selectable = true;
-        s.selected = s.checked;
-        return s;
     }
 
 private:

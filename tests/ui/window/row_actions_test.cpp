@@ -55,17 +55,9 @@ rows::Row enriched(rows::Row r, std::string organization, bool vendorKnown) {
 
 class RowActionsTest : public testing::WindowTest {
 protected:
-    void SetUp() override {
-        open();
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    }
+    void SetUp() override { openShown(); }
 
-    void TearDown() override {
-        if (window_) c().lifetime.cancel();
-        ASSERT_TRUE(waitForBackground(5s));
-        QCoreApplication::processEvents();
-    }
+    void TearDown() override { endBackgroundWork(); }
 
     rows::Row& add(rows::Row r) {
         c().rows.push_back(std::make_unique<rows::Row>(std::move(r)));

@@ -4,14 +4,16 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <memory>
 
 #include "settings/fake_credentials.h"
 #include "settings/preferences.h"
-#include "ui/window/main_window.h"
 #include "ui/scan/scripted_scan.h"
+#include "ui/window/background.h"
+#include "ui/window/main_window.h"
 #include "ui/window/new_window.h"
 
 namespace qv::ui::testing {
@@ -66,6 +68,20 @@ protected:
     }
 
     Controller& c() { return window_->controller(); }
+
+    // Opens the window on screen.
+    void openShown(WindowDeps deps = {}) {
+        open(std::move(deps));
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    // Ends the window's background work, so that none outlives the test.
+    void endBackgroundWork() {
+        if (window_) c().lifetime.cancel();
+        ASSERT_TRUE(waitForBackground(std::chrono::seconds(5)));
+        QCoreApplication::processEvents();
+    }
 
     QTemporaryDir dir_;
     std::shared_ptr<settings::testing::FakeCredentialEntry> keys_ =

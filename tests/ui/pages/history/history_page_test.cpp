@@ -27,19 +27,13 @@
 #include "ui/widgets/toast.h"
 #include "ui/window/background.h"
 #include "ui/window/window_fixture.h"
+#include "ui/pages/history/saved_device.h"
 
 namespace qv::ui {
 namespace {
 
 using namespace std::chrono_literals;
-
-history::Device device(std::string ip, std::string mac, std::string hostname = {}) {
-    history::Device d;
-    d.IP = std::move(ip);
-    d.MAC = std::move(mac);
-    d.Hostname = std::move(hostname);
-    return d;
-}
+using testing::savedDevice;
 
 history::Entry entry(std::string subnet, std::vector<history::Device> devices, std::string network = {}) {
     history::Entry e;
@@ -62,16 +56,10 @@ protected:
     void SetUp() override {
         WindowDeps deps;
         deps.historyClock = fixedClock();
-        open(std::move(deps));
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        openShown(std::move(deps));
     }
 
-    void TearDown() override {
-        if (window_) c().lifetime.cancel();
-        ASSERT_TRUE(waitForBackground(5s));
-        QCoreApplication::processEvents();
-    }
+    void TearDown() override { endBackgroundWork(); }
 
     HistoryPage& page() { return *dynamic_cast<HistoryPage*>(c().historyPage); }
 
@@ -143,8 +131,8 @@ TEST_F(HistoryPageTest, DamagedStoredHistoryReadsAsEmptyAndKeepsItsText) {
 }
 
 TEST_F(HistoryPageTest, ShowsTheNewestSnapshotWithItsDevices) {
-    save({entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02")}),
-          entry("192.168.1.23/24", {device("192.168.1.1", "00:1b:63:00:00:01", "router")}, "Home Wi-Fi")});
+    save({entry("10.0.0.0/24", {savedDevice("10.0.0.2", "00:1b:63:00:00:02")}),
+          entry("192.168.1.23/24", {savedDevice("192.168.1.1", "00:1b:63:00:00:01", "router")}, "Home Wi-Fi")});
     c().showHistoryPage();
     ASSERT_EQ(page().snapshotItems().size(), 2u);
     EXPECT_TRUE(page().detailPanel()->isVisibleTo(&page()));
@@ -205,7 +193,7 @@ TEST_F(HistoryPageTest, SelectionStaysWhileValidAndFallsBackToTheFirst) {
 }
 
 TEST_F(HistoryPageTest, ClearingAsksFirstAndKeepsTheCurrentScan) {
-    save({entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02")})});
+    save({entry("10.0.0.0/24", {savedDevice("10.0.0.2", "00:1b:63:00:00:02")})});
     rows::Row current;
     current.IP = "10.0.0.7";
     c().rows.push_back(std::make_unique<rows::Row>(current));
@@ -228,7 +216,7 @@ TEST_F(HistoryPageTest, ClearingAsksFirstAndKeepsTheCurrentScan) {
 }
 
 TEST_F(HistoryPageTest, PartlyDamagedHistoryShowsWhatReadsAndClearingKeepsTheRestAside) {
-    const std::string stored = partlyDamaged({entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02")})});
+    const std::string stored = partlyDamaged({entry("10.0.0.0/24", {savedDevice("10.0.0.2", "00:1b:63:00:00:02")})});
     ASSERT_TRUE(prefs()->SetText(history::historyKey, stored).has_value());
     c().showHistoryPage();
     ASSERT_EQ(page().snapshotItems().size(), 1u);
@@ -277,7 +265,7 @@ TEST_F(HistoryPageTest, ClearingThatCannotBeStoredSaysSoAndKeepsTheList) {
 
 TEST_F(HistoryPageTest, CopyResultsPutsEveryDeviceOnTheClipboard) {
     save({entry("10.0.1.0/24", {}),
-          entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02", "laptop"), device("10.0.0.3", "00:1b:63:00:00:03")})});
+          entry("10.0.0.0/24", {savedDevice("10.0.0.2", "00:1b:63:00:00:02", "laptop"), savedDevice("10.0.0.3", "00:1b:63:00:00:03")})});
     c().showHistoryPage();
     page().copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
@@ -291,8 +279,8 @@ TEST_F(HistoryPageTest, CopyResultsPutsEveryDeviceOnTheClipboard) {
 }
 
 TEST_F(HistoryPageTest, KeyboardAndPointerOpenDetailsAndTheRowMenu) {
-    save({entry("10.0.0.0/24", {device("10.0.0.2", "00:1b:63:00:00:02", "printer"), device("10.0.0.3", "00:1b:63:00:00:03", "nas"),
-                                device("10.0.0.4", "00:1b:63:00:00:04", "camera")})});
+    save({entry("10.0.0.0/24", {savedDevice("10.0.0.2", "00:1b:63:00:00:02", "printer"), savedDevice("10.0.0.3", "00:1b:63:00:00:03", "nas"),
+                                savedDevice("10.0.0.4", "00:1b:63:00:00:04", "camera")})});
     c().showHistoryPage();
     QTableView* table = page().table();
     table->setFocus();
@@ -355,7 +343,7 @@ TEST_F(HistoryPageTest, KeyboardAndPointerOpenDetailsAndTheRowMenu) {
 // Tab reaches the snapshot list once, at the selected card, and the table
 // once, not cell by cell.
 TEST_F(HistoryPageTest, TabVisitsTheSelectedCardOnceAndLeavesTheTable) {
-    const auto e = [](const char* subnet) { return entry(subnet, {device("10.0.0.2", "00:1b:63:00:00:02")}); };
+    const auto e = [](const char* subnet) { return entry(subnet, {savedDevice("10.0.0.2", "00:1b:63:00:00:02")}); };
     save({e("10.0.3.0/24"), e("10.0.2.0/24"), e("10.0.1.0/24")});
     c().showHistoryPage();
     page().select(1);
@@ -380,8 +368,8 @@ TEST_F(HistoryPageTest, TabVisitsTheSelectedCardOnceAndLeavesTheTable) {
 }
 
 TEST_F(HistoryPageTest, RowMenuItemsFollowTheSavedValues) {
-    history::Device bare = device("", "00:1b:63:00:00:02");
-    history::Device full = device("10.0.0.3", "00:1b:63:00:00:03", "nas");
+    history::Device bare = savedDevice("", "00:1b:63:00:00:02");
+    history::Device full = savedDevice("10.0.0.3", "00:1b:63:00:00:03", "nas");
     full.Enriched = true;
     full.Organization = "Synology Inc.";
     full.Notes = "Backups";
@@ -395,7 +383,7 @@ TEST_F(HistoryPageTest, RowMenuItemsFollowTheSavedValues) {
         {"only a MAC", bare, {false, true, true, true, true, false}},
         {"everything", full, {false, false, false, false, false, false}},
         {"an organisation that was never looked up", notEnriched, {false, false, false, true, false, false}},
-        {"no MAC", device("10.0.0.4", ""), {true, false, true, true, true, true}},
+        {"no MAC", savedDevice("10.0.0.4", ""), {true, false, true, true, true, true}},
     };
     for (const auto& t : cases) {
         const std::vector<MenuEntry> menu = buildHistoryRowMenu(c(), "http://127.0.0.1:9", t.device);

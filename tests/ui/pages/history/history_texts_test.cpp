@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-
-#include <iostream>
 #include <QTimeZone>
 
+#include <iostream>
+
 #include "ui/pages/history/history_texts.h"
+#include "ui/pages/history/saved_device.h"
 
 namespace qv::ui {
 namespace {
+
+using testing::savedDevice;
 
 // The wall-clock time `local` ("2026-03-05T23:59:30") in `zone`.
 Timestamp at(const QTimeZone& zone, const char* local) {
@@ -72,14 +75,6 @@ TEST(HistoryTimeTexts, AMomentBeforeTheEpochKeepsItsMinute) {
               "Yesterday, 23:59");
 }
 
-history::Device device(std::string ip, std::string mac, std::string hostname = {}) {
-    history::Device d;
-    d.IP = std::move(ip);
-    d.MAC = std::move(mac);
-    d.Hostname = std::move(hostname);
-    return d;
-}
-
 history::Device enriched(history::Device d, std::string organization, std::string label = {}, std::string notes = {}) {
     d.Enriched = true;
     d.Organization = std::move(organization);
@@ -96,17 +91,17 @@ TEST(FormatHistoryDevices, OneLinePerDeviceWithWhatIsKnown) {
     } cases[] = {
         {"no devices", {}, ""},
         {"not enriched",
-         {device("10.0.0.2", "00:1b:63:00:00:02", "laptop")},
+         {savedDevice("10.0.0.2", "00:1b:63:00:00:02", "laptop")},
          "10.0.0.2  00:1b:63:00:00:02  laptop  |  (not enriched)"},
         {"enriched without organisation: nothing between name and label",
-         {enriched(device("10.0.0.3", "da:a1:19:00:00:03", "phone"), "", "smartphone (high)")},
+         {enriched(savedDevice("10.0.0.3", "da:a1:19:00:00:03", "phone"), "", "smartphone (high)")},
          "10.0.0.3  da:a1:19:00:00:03  phone  [smartphone (high)]"},
         {"organisation as stored, label and notes",
-         {enriched(device("10.0.0.4", "00:1b:63:00:00:04"), "unregistered", "", "Seen on guest Wi-Fi")},
+         {enriched(savedDevice("10.0.0.4", "00:1b:63:00:00:04"), "unregistered", "", "Seen on guest Wi-Fi")},
          "10.0.0.4  00:1b:63:00:00:04  |  unregistered  |  Seen on guest Wi-Fi"},
         {"lines joined without a final line feed",
-         {device("10.0.0.5", "00:1b:63:00:00:05"),
-          enriched(device("10.0.0.6", "00:1b:63:00:00:06", "nas"), "Synology Inc.", "storage (medium)", "Backups")},
+         {savedDevice("10.0.0.5", "00:1b:63:00:00:05"),
+          enriched(savedDevice("10.0.0.6", "00:1b:63:00:00:06", "nas"), "Synology Inc.", "storage (medium)", "Backups")},
          "10.0.0.5  00:1b:63:00:00:05  |  (not enriched)\n"
          "10.0.0.6  00:1b:63:00:00:06  nas  |  Synology Inc.  [storage (medium)]  |  Backups"},
     };
@@ -116,7 +111,7 @@ TEST(FormatHistoryDevices, OneLinePerDeviceWithWhatIsKnown) {
 TEST(HistorySnapshotTexts, CaptionAndSubnetLine) {
     history::Entry entry;
     entry.Subnet = "192.168.1.23/24";
-    entry.Devices = {device("192.168.1.1", "00:1b:63:00:00:01")};
+    entry.Devices = {savedDevice("192.168.1.1", "00:1b:63:00:00:01")};
     EXPECT_EQ(historySnapshotCaption(entry), "1 device · Completed");
     EXPECT_EQ(historySubnetLine(entry), "192.168.1.23/24");
 
