@@ -6,7 +6,9 @@ every echo reply as it arrives, and checks:
 
 - a normal scan, with one host answering 1.2 s late: every host that answers
   ping is found, the late one too; no address gets more than two requests and
-  silent ones exactly two; at most 128 requests wait for their answer at once;
+  silent ones exactly two; at most 128 requests leave within one slot without
+  an answer (a second-round answer is awaited longer than its slot, so more
+  than 128 may be awaited at once; what the network sees is the rate);
 - with half the ARP replies lost, every host whose echo reply arrived during
   the sweep is reported with its MAC, and no address gets more than two.
 

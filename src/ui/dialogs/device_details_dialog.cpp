@@ -40,7 +40,7 @@ QLayout* detailGrid(const std::vector<DeviceDetail>& details, int padding) {
         cell->setSpacing(2);
         auto* caption = newThemedText(details[i].label, "placeholder", 12, theme::FontResource::PublicSansMedium);
         auto* value = wrapped(details[i].value);
-        value->setAccessibleName(details[i].label);
+        value->setAccessibleDescription(details[i].label);  // the value is its name
         cell->addWidget(caption);
         cell->addWidget(value);
         grid->addLayout(cell, static_cast<int>(i / 2), static_cast<int>(i % 2));
@@ -62,7 +62,7 @@ public:
         heading->setTextStyle({.bold = true});
         column->addWidget(heading);
         auto* text = wrapped(evidence);
-        text->setAccessibleName(QStringLiteral("Identification evidence"));
+        text->setAccessibleDescription(QStringLiteral("Identification evidence"));
         column->addWidget(text);
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -79,7 +80,11 @@ protected:
 
     static QString value(QWidget* dialog, const QString& caption) {
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
-            if (label->accessibleName() == caption) return label->text();
+            if (label->accessibleDescription() == caption) {
+                // What a screen reader hears is what the label shows.
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), label->text());
+                return label->text();
+            }
         }
         return QStringLiteral("<none>");
     }

@@ -39,7 +39,7 @@ QWidget* fieldWidget(const ExtractDetailField& f) {
     value->setTextFormat(Qt::PlainText);  // the service's texts, never markup
     value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setAccessibleName(f.caption);
+    value->setAccessibleDescription(f.caption);  // the value is its name
     stack->addWidget(value);
     return cell;
 }

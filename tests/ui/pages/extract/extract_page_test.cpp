@@ -1,6 +1,7 @@
 // The extract page against a scripted lookup service on loopback.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -324,8 +325,12 @@ TEST_F(ExtractPageScripted, DoubleClickOpensTheDetailsOfThatRow) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("MAC details"));
     const auto values = dialog->findChildren<QLabel*>();
     const auto shown = [&](const QString& caption) {
-        for (const QLabel* label : values) {
-            if (label->accessibleName() == caption) return label->text();
+        for (QLabel* label : values) {
+            if (label->accessibleDescription() == caption) {
+                // What a screen reader hears is what the label shows.
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), label->text());
+                return label->text();
+            }
         }
         return QStringLiteral("<none>");
     };
