@@ -46,8 +46,9 @@ void ThemedText::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
-void ThemedText::setElided(bool elided) {
+void ThemedText::setElided(bool elided, Qt::TextElideMode where) {
     elided_ = elided;
+    elideWhere_ = where;
     setSizePolicy(elided ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
     changed();
 }
@@ -77,7 +78,7 @@ void ThemedText::paintEvent(QPaintEvent*) {
     painter.setPen(theme::color(colorName_));
     const QRect area = contentsRect();
     const QString shown =
-        elided_ ? painter.fontMetrics().elidedText(text_, Qt::ElideRight, area.width()) : text_;
+        elided_ ? painter.fontMetrics().elidedText(text_, elideWhere_, area.width()) : text_;
     painter.drawText(area, static_cast<int>(alignment_ | Qt::AlignVCenter), shown);
 }
 

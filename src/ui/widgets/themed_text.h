@@ -22,8 +22,9 @@ public:
     void setFontSource(theme::FontResource resource);
     void setTextStyle(theme::TextStyle style);
     void setAlignment(Qt::Alignment alignment);
-    // Shortens the text with an ellipsis instead of asking for its full width.
-    void setElided(bool elided);
+    // Shortens the text with an ellipsis (at `where`) instead of asking for
+    // its full width.
+    void setElided(bool elided, Qt::TextElideMode where = Qt::ElideRight);
 
     const QString& text() const { return text_; }
     const std::string& colorName() const { return colorName_; }
@@ -45,6 +46,7 @@ private:
     theme::TextStyle style_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     bool elided_ = false;
+    Qt::TextElideMode elideWhere_ = Qt::ElideRight;
 };
 
 // A themed text in one of the embedded fonts: the common way pages make

@@ -114,7 +114,8 @@ QWidget* HistoryPage::buildDetailPanel() {
     heading_->setElided(true);
     texts->addWidget(heading_);
     subnetLine_ = newThemedText({}, "placeholder", 12, theme::FontResource::IBMPlexMonoMedium);
-    subnetLine_->setElided(true);
+    // A long network name gives way in the middle, so the subnet stays in view.
+    subnetLine_->setElided(true, Qt::ElideMiddle);
     texts->addWidget(subnetLine_);
     header->addLayout(texts, 1);
     copyBtn_ = new QPushButton(theme::icon(QStringLiteral("contentCopy")), QStringLiteral("Copy results"));
