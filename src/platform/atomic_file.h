@@ -22,6 +22,14 @@ std::expected<std::optional<std::string>, Error> readFileIfExists(const std::fil
 // it was, unless only the final flush of its folder failed.
 std::expected<void, Error> replaceFileAtomically(const std::filesystem::path& file, std::string_view content);
 
+// Saves `content` as a file the user chose, with the same all-or-nothing
+// replacement, so that it behaves like any file the user saves: a symbolic
+// link is followed and its final target replaced (the temporary file is made
+// beside the target), an existing file keeps its permission bits, and a new
+// file gets the mode that the process's umask gives an ordinary file. The
+// folder must exist. Errors name `file`; the old content stays on failure.
+std::expected<void, Error> saveFileAtomically(const std::filesystem::path& file, std::string_view content);
+
 // Removes the temporary files that replaceFileAtomically of `file` left
 // behind when its process was killed mid-write, and returns how many it
 // removed. Call it before this process writes `file`; a write of `file` that

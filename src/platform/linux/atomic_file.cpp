@@ -8,7 +8,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fmt/core.h>
@@ -20,7 +23,7 @@ namespace qv::platform {
 namespace {
 
 constexpr std::string_view temporaryMark = ".tmp-";
-constexpr std::size_t temporaryRandomLength = 6;  // the XXXXXX of mkostemp
+constexpr std::size_t temporaryRandomLength = 6;  // letters or digits after the mark
 
 Error systemError(std::string_view step, const std::filesystem::path& where, int code) {
     return Error(fmt::format("{} {}: {}", step, where.string(), std::strerror(code)));
@@ -65,6 +68,77 @@ std::expected<void, Error> createFolder(const std::filesystem::path& folder) {
     return {};
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
+constexpr mode_t ownerOnly = 0600;
+constexpr mode_t ordinaryFile = 0666;
+
+// Opens a new file named like `file` plus the temporary mark and six random
+// letters or digits (the pattern removeInterruptedWrites looks for), created
+// with `mode` less the umask.
+std::expected<std::pair<UniqueFd, std::string>, Error> createTemporaryBeside(const std::filesystem::path& file,
+                                                                             mode_t mode,
+                                                                             const std::filesystem::path& named) {
+    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = (folderOf(file) / (file.filename().string() + std::string(temporaryMark))).string();
+        for (std::size_t i = 0; i < temporaryRandomLength; ++i) temporary += letters[pick(random)];
+        UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (fd) return std::pair{std::move(fd), std::move(temporary)};
+        if (errno != EEXIST) return std::unexpected(systemError("create a temporary file for", named, errno));
+    }
+    return std::unexpected(systemError("create a temporary file for", named, EEXIST));
+}
+
+// Writes `content` to a temporary file beside `file`, makes it durable and
+// renames it over `file`. Errors name `named`, the path the user knows; the
+// temporary is removed on every failure.
+std::expected<void, Error> replaceThroughTemporary(const std::filesystem::path& file, const std::filesystem::path& named,
+                                                   std::string_view content, mode_t createMode,
+                                                   std::optional<mode_t> keepMode) {
+    auto created = createTemporaryBeside(file, createMode, named);
+    if (!created) return std::unexpected(created.error());
+    auto& [fd, temporary] = *created;
+    auto written = writeAll(fd.get(), content, named);
+    // fchmod, unlike the creation mode, is not narrowed by the umask.
+    if (written && keepMode && ::fchmod(fd.get(), *keepMode) != 0)
+        written = std::unexpected(systemError("keep the permissions of", named, errno));
+    if (written && ::fsync(fd.get()) != 0) written = std::unexpected(systemError("fsync", named, errno));
+    if (written && ::close(fd.release()) != 0)
+        written = std::unexpected(systemError("close", named, errno));
+    if (written && ::rename(temporary.c_str(), file.c_str()) != 0)
+        written = std::unexpected(systemError("rename over", named, errno));
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return written;
+    }
+    // The rename itself is durable only once the folder entry is on disk.
+    return syncFolder(folderOf(file));
+}
+
+// The file that `file` names once every symbolic link in its last element
+// is followed; the target need not exist yet.
+std::expected<std::filesystem::path, Error> finalTarget(std::filesystem::path file) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat entry {};
+        if (::lstat(file.c_str(), &entry) != 0) {
+            if (errno == ENOENT) return file;
+            return std::unexpected(systemError("stat", file, errno));
+        }
+        if (!S_ISLNK(entry.st_mode)) return file;
+        std::error_code ec;
+        const auto link = std::filesystem::read_symlink(file, ec);
+        if (ec) return std::unexpected(Error(fmt::format("read link {}: {}", file.string(), ec.message())));
+        file = link.is_absolute() ? link : folderOf(file) / link;
+    }
+    return std::unexpected(systemError("follow", file, ELOOP));
+}
+
 bool isTemporaryOf(std::string_view name, std::string_view fileName) {
     if (!name.starts_with(fileName)) return false;
     name.remove_prefix(fileName.size());
@@ -96,25 +170,21 @@ std::expected<std::optional<std::string>, Error> readFileIfExists(const std::fil
 }
 
 std::expected<void, Error> replaceFileAtomically(const std::filesystem::path& file, std::string_view content) {
-    const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    const auto folder = folderOf(file);
     if (auto created = createFolder(folder); !created) return created;
+    return replaceThroughTemporary(file, file, content, ownerOnly, std::nullopt);
+}
 
-    std::string temporary = (folder / (file.filename().string() + std::string(temporaryMark) + "XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return std::unexpected(systemError("create a temporary file for", file, errno));
-
-    // Errors name `file`, the one the user knows; the temporary is removed.
-    auto written = writeAll(fd, content, file);
-    if (written && ::fsync(fd) != 0) written = std::unexpected(systemError("fsync", file, errno));
-    if (::close(fd) != 0 && written) written = std::unexpected(systemError("close", file, errno));
-    if (written && ::rename(temporary.c_str(), file.c_str()) != 0)
-        written = std::unexpected(systemError("rename over", file, errno));
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return written;
-    }
-    // The rename itself is durable only once the folder entry is on disk.
-    return syncFolder(folder);
+std::expected<void, Error> saveFileAtomically(const std::filesystem::path& file, std::string_view content) {
+    const auto target = finalTarget(file);
+    if (!target) return std::unexpected(target.error());
+    struct stat existing {};
+    if (::stat(target->c_str(), &existing) == 0)
+        return replaceThroughTemporary(*target, file, content, ownerOnly, existing.st_mode & 07777);
+    if (errno != ENOENT) return std::unexpected(systemError("stat", file, errno));
+    // The kernel applies the umask (and a folder's default ACL) to this mode,
+    // as it does for any file a program creates.
+    return replaceThroughTemporary(*target, file, content, ordinaryFile, std::nullopt);
 }
 
 std::expected<int, Error> removeInterruptedWrites(const std::filesystem::path& file) {

@@ -18,7 +18,7 @@ std::optional<QString> saveExport(Controller& c, std::string_view ext, const Exp
         c.showError(QStringLiteral("Export failed"), QString::fromStdString(failed->message()));
         return std::nullopt;
     }
-    const auto saved = platform::replaceFileAtomically(path.toStdString(), content.view());
+    const auto saved = platform::saveFileAtomically(path.toStdString(), content.view());
     if (!saved) {
         c.showError(QStringLiteral("Export failed"), QString::fromStdString(saved.error().message()));
         return std::nullopt;
