@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "base/quote.h"
 #include "base/utf8.h"
 #include "export/header.h"
 #include "export/records.h"
 #include "export/writers.h"
-#include "rows/text.h"
 
 namespace qv::exports {
 namespace {
@@ -16,13 +14,6 @@ std::optional<Error> writeAll(std::ostream& out, const std::string& text, const 
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out) return Error(fmt::format("export: writing {} failed", what));
     return std::nullopt;
-}
-
-bool isMACText(std::string_view mac) {
-    return std::ranges::all_of(mac, [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '-' ||
-               c == '.';
-    });
 }
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
@@ -52,20 +43,25 @@ std::string zeekField(std::string_view text) {
 }  // namespace
 
 std::optional<Error> writeNftables(std::ostream& out, const std::vector<ExportRecord>& records, const ExportMeta& meta) {
-    const auto header = headerLines(meta);
+    std::vector<std::string> elements;
+    for (const auto& record : records) {
+        const auto mac = nftablesMAC(record.MAC);
+        if (!mac) continue;
+        std::string element = *mac;
+        if (const auto note = sanitizeNftComment(comment(record)); !note.empty()) {
+            element += " comment \"" + note + "\"";
+        }
+        elements.push_back(std::move(element));
+    }
+    ExportMeta written = meta;
+    written.Shown -= static_cast<long long>(records.size() - elements.size());
+    const auto header = headerLines(written);
     std::string text = "#!/usr/sbin/nft -f\n# " + header[0] + "\n# " + header[1] + "\n\n";
     text += "table bridge quorvalan {\n\tset quorvalan_devices {\n\t\ttype ether_addr\n";
-    if (!records.empty()) {
+    if (!elements.empty()) {
         text += "\t\telements = {\n";
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const auto& record = records[i];
-            if (!isMACText(record.MAC)) return Error("export: not a MAC address: " + quote(record.MAC));
-            text += "\t\t\t" + rows::lowerText(record.MAC);
-            if (const auto note = sanitizeNftComment(comment(record)); !note.empty()) {
-                text += " comment \"" + note + "\"";
-            }
-            if (i + 1 < records.size()) text += ',';
-            text += '\n';
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            text += "\t\t\t" + elements[i] + (i + 1 < elements.size() ? ",\n" : "\n");
         }
         text += "\t\t}\n";
     }

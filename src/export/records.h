@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,13 @@ std::string comment(const ExportRecord& record);
 // Double quotes become apostrophes, line feeds spaces; trimmed; cut to its
 // first 120 bytes (even inside a character).
 std::string sanitizeNftComment(std::string_view text);
+
+// The MAC in the colon form nftables reads ("00:1a:2b:3c:4d:5e") when `text`
+// is six bytes in a usual notation: hex pairs (or single digits) between
+// colons or hyphens, groups of four between dots, or twelve bare digits,
+// with surrounding white space; nullopt otherwise.
+std::optional<std::string> nftablesMAC(std::string_view text);
+// How many of `records` an nftables set leaves out, not being MAC addresses.
+std::size_t nonMACRecords(const std::vector<ExportRecord>& records);
 
 }  // namespace qv::exports

@@ -40,4 +40,24 @@ std::string exportedStatus(long long exported, long long total, std::string_view
     return fmt::format("Exported {} of {} devices to {}.", exported, total, name);
 }
 
+std::size_t overviewLeftOut(std::string_view ext, const std::vector<rows::Row*>& rows) {
+    return ext == "nft" ? nonMACRecords(rowRecords(rows, false)) : 0;
+}
+
+std::size_t extractLeftOut(std::string_view ext, const std::vector<apiclient::Result>& results) {
+    return ext == "nft" ? nonMACRecords(extractRecords(results)) : 0;
+}
+
+std::string overviewLeftOutNote(std::size_t count) {
+    if (count == 0) return {};
+    if (count == 1) return " 1 device without a MAC address was left out.";
+    return fmt::format(" {} devices without a MAC address were left out.", count);
+}
+
+std::string extractLeftOutNote(std::size_t count) {
+    if (count == 0) return {};
+    if (count == 1) return " 1 result that is not a MAC address was left out.";
+    return fmt::format(" {} results that are not MAC addresses were left out.", count);
+}
+
 }  // namespace qv::exports

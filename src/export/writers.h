@@ -21,9 +21,10 @@ std::optional<Error> writeExtractCSV(std::ostream& out, const std::vector<apicli
 std::optional<Error> writeJSON(std::ostream& out, const std::vector<rows::Row*>& rows);
 std::optional<Error> writeExtractJSON(std::ostream& out, const std::vector<apiclient::Result>& results);
 
-// An nftables script defining the set "quorvalan_devices" of the records' MACs.
-// A MAC with characters other than hex digits, ":", "-" and "." is refused
-// (nothing is written): the script is meant to be loaded by root.
+// An nftables script defining the set "quorvalan_devices" of the records' MACs,
+// each in colon form. A record whose MAC is not a MAC address is left out
+// (one bad element would make nft refuse the whole file) and not counted as
+// shown in the header; nonMACRecords tells the caller how many.
 std::optional<Error> writeNftables(std::ostream& out, const std::vector<ExportRecord>& records, const ExportMeta& meta);
 // A Zeek annotation file of tab-separated records.
 std::optional<Error> writeZeek(std::ostream& out, const std::vector<ExportRecord>& records, const ExportMeta& meta);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -140,7 +144,8 @@ TEST_F(Export, ExtractFilesMatchTheirGoldenCopies) {
 
     EXPECT_FALSE(writeExtractCSV(csv, results));
     EXPECT_FALSE(writeExtractJSON(json, results));
-    EXPECT_FALSE(writeNftables(nft, extractRecords({results[0], results[3]}), {kWhen, 2, 2, ""}));
+    // The failed result and "\\." are no MAC addresses and stay out of the set.
+    EXPECT_FALSE(writeNftables(nft, extractRecords(results), {kWhen, 5, 5, ""}));
     EXPECT_FALSE(writeZeek(zeek, extractRecords(results), {kWhen, 5, 5, ""}));
 
     expectGolden("extract.csv", csv.str());
@@ -188,12 +193,85 @@ TEST_F(Export, NftablesEdgeCases) {
     EXPECT_FALSE(writeNftables(one, {{"AA:BB:CC:00:11:22", "", "", "", ""}}, {kWhen, 1, 1, ""}));
     EXPECT_NE(one.str().find("\t\telements = {\n\t\t\taa:bb:cc:00:11:22\n\t\t}\n"), std::string::npos) << one.str();
 
-    // Loaded by root: a "MAC" that could carry nft syntax is refused, nothing written.
-    std::ostringstream refused;
-    auto err = writeNftables(refused, {{"aa:bb }\n} table ip x {", "", "", "", ""}}, meta);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->message(), "export: not a MAC address: \"aa:bb }\\n} table ip x {\"");
-    EXPECT_EQ(refused.str(), "");
+    // Loaded by root: a "MAC" that could carry nft syntax is left out.
+    std::ostringstream injected;
+    EXPECT_FALSE(writeNftables(injected, {{"aa:bb }\n} table ip x {", "", "", "", ""}}, {kWhen, 1, 1, ""}));
+    EXPECT_EQ(injected.str(), none.str().replace(none.str().find("0 of 0"), 6, "0 of 1"));
+}
+
+TEST(ExportNftables, EveryElementInColonForm) {
+    const struct {
+        const char* text;
+        const char* mac;  // nullptr: left out
+    } cases[] = {
+        {"00:1a:2b:3c:4d:5e", "00:1a:2b:3c:4d:5e"},
+        {"00-1A-2B-3C-4D-5E", "00:1a:2b:3c:4d:5e"},
+        {"f4bd.9e00.0001", "f4:bd:9e:00:00:01"},
+        {"F4BD9E000001", "f4:bd:9e:00:00:01"},
+        {"0:1a:2b:3:4d:5e", "00:1a:2b:03:4d:5e"},
+        {" aa:bb:cc:dd:ee:ff\t", "aa:bb:cc:dd:ee:ff"},
+        {"", nullptr},
+        {"zz:zz", nullptr},
+        {"\\.", nullptr},
+        {"aa:bb:cc:dd:ee", nullptr},            // five bytes
+        {"aa:bb:cc:dd:ee:ff:00:11", nullptr},   // an EUI-64
+        {"aa:bb-cc:dd:ee:ff", nullptr},         // mixed separators
+        {"aa::bb:cc:dd:ee", nullptr},
+        {"aabb.ccdd.eef", nullptr},
+        {"f4bd9e00000", nullptr},
+        {"aa:bb:cc:dd:ee:fg", nullptr},
+        {"aa:bb:cc:dd:ee:ff }", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto mac = nftablesMAC(c.text);
+        EXPECT_EQ(mac.has_value(), c.mac != nullptr);
+        if (mac && c.mac) EXPECT_EQ(*mac, c.mac);
+    }
+    EXPECT_EQ(nonMACRecords({{"00-1a-2b-3c-4d-5e", "", "", "", ""}, {"zz", "", "", "", ""}, {"", "", "", "", ""}}), 2u);
+}
+
+// Whether `nft` can run in a new user and network namespace, where a check
+// needs no privileges and touches no real rule set.
+bool canCheckNftables() { return std::system("unshare -Urn nft list tables >/dev/null 2>&1") == 0; }
+
+// `nft -c -f` on `script` in such a namespace: true when nft accepts it,
+// with nft's output in `output`.
+bool nftAccepts(const std::string& script, std::string& output) {
+    const auto file = std::filesystem::temp_directory_path() / ("qv-export-" + std::to_string(::getpid()) + ".nft");
+    std::ofstream(file, std::ios::binary) << script;
+    const std::string run = "unshare -Urn nft -c -f '" + file.string() + "' 2>&1";
+    output.clear();
+    FILE* pipe = ::popen(run.c_str(), "r");
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pipe ? ::pclose(pipe) : -1;
+    std::filesystem::remove(file);
+    return status == 0;
+}
+
+TEST_F(Export, NftablesFilesLoad) {
+    auto rows = sampleRows();
+    rows.push_back(rows::newRow({"10.0.0.7", "", "no-arp", ""}));  // a host whose MAC never resolved
+    auto results = sampleResults();
+    results[1].Input = "f4bd.9e00.0001";
+    results[2].Input = "00-1a-2b-3c-4d-5e";
+    std::ostringstream overview, extract;
+    ASSERT_FALSE(writeNftables(overview, rowRecords(pointers(rows), true), {kWhen, 6, 6, ""}));
+    ASSERT_FALSE(writeNftables(extract, extractRecords(results), {kWhen, 5, 5, ""}));
+    EXPECT_NE(overview.str().find("# 5 of 6 rows"), std::string::npos);
+    EXPECT_NE(extract.str().find("\t\t\tf4:bd:9e:00:00:01 comment"), std::string::npos) << extract.str();
+    EXPECT_NE(extract.str().find("\t\t\t00:1a:2b:3c:4d:5e comment"), std::string::npos) << extract.str();
+
+    if (!canCheckNftables()) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string_view(ci) == "true") FAIL() << "CI must check the nftables exports: unshare or nft missing";
+        GTEST_SKIP() << "unshare or nft unavailable";
+    }
+    for (const auto& script : {overview.str(), extract.str()}) {
+        std::string output;
+        EXPECT_TRUE(nftAccepts(script, output)) << output << "\n" << script;
+    }
 }
 
 TEST_F(Export, ZeekEscapesWhatCouldSplitARecordOrReachATerminal) {

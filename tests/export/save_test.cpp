@@ -43,5 +43,24 @@ TEST(ExportSave, StatusLine) {
     EXPECT_EQ(exportedStatus(3, 5, "/tmp/x/devices.nft"), "Exported 3 of 5 devices to devices.nft.");
 }
 
+TEST(ExportSave, AnNftablesSetLeavesOutWhatIsNoMACAndSaysSo) {
+    rows::Row resolved = rows::newRow({"10.0.0.2", "aa:bb:cc:00:11:22", "", ""});
+    rows::Row unresolved = rows::newRow({"10.0.0.3", "", "", ""});
+    const std::vector<rows::Row*> visible{&resolved, &unresolved};
+    std::vector<apiclient::Result> results(3);
+    results[0].Input = "00-1a-2b-3c-4d-5e";
+    results[1].Input = "zz:zz";
+    results[2].Input = "not a mac";
+
+    EXPECT_EQ(overviewLeftOut("nft", visible), 1u);
+    EXPECT_EQ(overviewLeftOut("csv", visible), 0u);
+    EXPECT_EQ(extractLeftOut("nft", results), 2u);
+    EXPECT_EQ(extractLeftOut("zeek", results), 0u);
+    EXPECT_EQ(overviewLeftOutNote(0), "");
+    EXPECT_EQ(overviewLeftOutNote(1), " 1 device without a MAC address was left out.");
+    EXPECT_EQ(extractLeftOutNote(1), " 1 result that is not a MAC address was left out.");
+    EXPECT_EQ(extractLeftOutNote(2), " 2 results that are not MAC addresses were left out.");
+}
+
 }  // namespace
 }  // namespace qv::exports

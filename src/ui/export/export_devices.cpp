@@ -31,7 +31,10 @@ void Controller::exportDevices(int format) {
         return exports::writeOverview(out, ext, visible, withKey, meta);
     });
     if (!path) return;
-    setStatus(QString::fromStdString(exports::exportedStatus(meta.Shown, meta.Total, path->toStdString())));
+    const std::size_t leftOut = exports::overviewLeftOut(ext, visible);
+    setStatus(QString::fromStdString(
+        exports::exportedStatus(meta.Shown - static_cast<long long>(leftOut), meta.Total, path->toStdString()) +
+        exports::overviewLeftOutNote(leftOut)));
 }
 
 }  // namespace qv::ui

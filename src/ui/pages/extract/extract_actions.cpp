@@ -144,10 +144,12 @@ void ExtractPage::exportResults(int format) {
     const auto path =
         saveExport(c_, ext, [&](std::ostream& out) { return exports::writeExtract(out, ext, visible, meta); });
     if (!path) return;
+    const std::size_t leftOut = exports::extractLeftOut(ext, visible);
     status_->setText(QStringLiteral("Exported %1 of %2 results to %3.")
-                         .arg(visible.size())
+                         .arg(visible.size() - leftOut)
                          .arg(total)
-                         .arg(QFileInfo(*path).fileName()));
+                         .arg(QFileInfo(*path).fileName()) +
+                     QString::fromStdString(exports::extractLeftOutNote(leftOut)));
 }
 
 void ExtractPage::showDetails(int visibleRow) {
