@@ -49,7 +49,17 @@ std::expected<void, Error> Store::keepIfDamaged(std::string_view current, bool w
     return {};
 }
 
+std::expected<void, Error> Store::keepIfNotText() const {
+    // Only a hand edit or another program stores another type, never this
+    // process, so checking before the write leaves no window for one.
+    const auto other = prefs_->OtherTypeJSON(historyKey);
+    if (!other) return {};
+    return keepIfDamaged(*other, false);
+}
+
 std::expected<void, Error> Store::Add(const Entry& entry) {
+    if (auto kept = keepIfNotText(); !kept)
+        return std::unexpected(Error::wrap("history: the scan was not saved", kept.error()));
     std::optional<Error> notKept;
     auto saved = prefs_->UpdateText(historyKey, [&](std::string_view current) -> std::optional<std::string> {
         std::vector<Entry> entries{entry};
@@ -73,6 +83,8 @@ std::expected<void, Error> Store::Add(const Entry& entry) {
 std::expected<void, Error> Store::Clear() {
     // Read and removed in two steps: only text from outside this process can
     // be damaged, and none arrives in between (Add writes whole text).
+    if (auto kept = keepIfNotText(); !kept)
+        return std::unexpected(Error::wrap("history: the scan history was not cleared", kept.error()));
     const std::string current = prefs_->Text(historyKey);
     if (!current.empty()) {
         if (auto kept = keepIfDamaged(current, decodeEntries(current).whole); !kept)

@@ -47,7 +47,10 @@ struct Entry {
 };
 
 // The most recent scans, newest first, as one JSON text in the preferences.
-// Thread-safe; Add never loses an entry that another Add saves at the same time.
+// Thread-safe within one process: Add never loses an entry that another Add
+// saves at the same time. A second process over the same preferences would
+// write back its own copy and undo this one's changes, which is why the
+// window runs once per user session.
 class Store {
 public:
     // Receives one complete diagnostic line.
@@ -61,8 +64,8 @@ public:
     // skipped, and the stored text stays as it is.
     std::vector<Entry> All() const;
     // Saves `entry` as the newest and keeps the newest maxEntries of it and
-    // the entries that decode. When the stored text did not decode whole, it
-    // is first kept aside beside the preference file (see damaged_copy.h) and
+    // the entries that decode. When the stored text did not decode whole (or
+    // the stored value is not a text at all), it is first kept aside beside the preference file (see damaged_copy.h) and
     // the copy's path is logged. On error (the copy or the save failed)
     // nothing has changed and the message begins "history: the scan was not
     // saved: ".
@@ -76,6 +79,8 @@ public:
 private:
     // Keeps `current` aside and logs where, unless it decoded `whole`.
     std::expected<void, Error> keepIfDamaged(std::string_view current, bool whole) const;
+    // Keeps a stored value that is not a text aside, as damaged text.
+    std::expected<void, Error> keepIfNotText() const;
 
     std::shared_ptr<settings::Preferences> prefs_;
     LogWriter log_;

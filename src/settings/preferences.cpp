@@ -91,6 +91,13 @@ bool Preferences::Has(std::string_view key) const {
     return values_->object.contains(key);
 }
 
+std::optional<std::string> Preferences::OtherTypeJSON(std::string_view key) const {
+    std::lock_guard guard(lock_);
+    const auto found = values_->object.find(key);
+    if (found == values_->object.end() || found->is_string()) return std::nullopt;
+    return jsonText(*found);
+}
+
 std::expected<void, Error> Preferences::SetText(std::string_view key, std::string_view value) {
     return UpdateText(key, [&](std::string_view) { return std::string(value); });
 }
@@ -125,9 +132,10 @@ std::expected<void, Error> Preferences::UpdateText(std::string_view key, const T
     std::lock_guard writing(writeLock_);
     Values next = snapshot();
     const auto found = next.object.find(key);
-    const std::string current = found != next.object.end() && found->is_string() ? found->get<std::string>() : std::string();
+    const bool isText = found != next.object.end() && found->is_string();
+    const std::string current = isText ? found->get<std::string>() : std::string();
     auto changed = change(current);
-    if (!changed) return {};
+    if (!changed || (isText && *changed == current)) return {};
     next.object[std::string(key)] = std::move(*changed);
     return commit(std::move(next));
 }

@@ -42,6 +42,9 @@ public:
     bool Flag(std::string_view key, bool fallback) const;
     double Float(std::string_view key) const;
     bool Has(std::string_view key) const;
+    // The value under `key` as JSON text when it is present but not a text
+    // (a hand edit, another program); nullopt otherwise.
+    std::optional<std::string> OtherTypeJSON(std::string_view key) const;
 
     std::expected<void, Error> SetText(std::string_view key, std::string_view value);
     std::expected<void, Error> SetFlag(std::string_view key, bool value);
@@ -51,8 +54,9 @@ public:
 
     // Reads, changes and writes the text under `key` as one step that no other
     // change of this store can interleave with. `change` gets the current text
-    // (empty when absent) and returns the new one, or nullopt to keep it. It
-    // runs under the store's lock and must not call this store.
+    // (empty when absent) and returns the new one, or nullopt to keep it; a
+    // text equal to the current one writes nothing. It runs under the
+    // store's lock and must not call this store.
     using TextChange = std::function<std::optional<std::string>(std::string_view current)>;
     std::expected<void, Error> UpdateText(std::string_view key, const TextChange& change);
 

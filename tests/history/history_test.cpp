@@ -106,6 +106,31 @@ TEST_F(HistoryTest, DamagedEntryCostsOnlyItselfAndItsTextIsKeptAside) {
     }
 }
 
+// A stored value of another type (a hand edit, another program) reads as no
+// history, yet it is kept aside like damaged text before a save or a clear
+// replaces it.
+TEST(HistoryStore, ValueOfAnotherTypeIsKeptAsideBeforeItIsReplaced) {
+    const std::string values[] = {"42", "true", R"j([{"subnet":"10.0.0.0/24"}])j", R"j({"devices":[]})j"};
+    for (const auto& value : values) {
+        for (const bool clearing : {false, true}) {
+            SCOPED_TRACE(value + (clearing ? " (clear)" : " (add)"));
+            settings::testing::ScratchDir dir;
+            settings::testing::writeAll(dir.path() / "p.json", R"j({"quorvalan.scanHistory":)j" + value + "}");
+            const auto prefs = settings::Preferences::Open(dir.path() / "p.json").value();
+            std::vector<std::string> logged;
+            Store store(prefs, [&logged](std::string_view line) { logged.emplace_back(line); });
+            EXPECT_TRUE(store.All().empty());
+
+            ASSERT_TRUE(clearing ? store.Clear() : store.Add(scan(3)));
+            EXPECT_EQ(store.All().size(), clearing ? 0u : 1u);
+            const auto copies = damagedCopies(dir.path());
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(settings::testing::readAll(copies[0]), value);
+            EXPECT_EQ(logged.size(), 1u);
+        }
+    }
+}
+
 // Clearing removes the entries that did not read too, so their text is kept
 // aside first, as a save does; a whole or empty history leaves no copy.
 TEST_F(HistoryTest, ClearingKeepsADamagedHistoryAside) {
@@ -156,15 +181,20 @@ TEST(HistoryCodec, WritesCompactJSONWithoutEmptyValues) {
     Entry full = scan(1, "10.0.0.5/8");
     full.Network = "Home \"5G\"";
     full.Stopped = true;
+    // Each pair of flags differs in some device, so no two can be swapped unseen.
     full.Devices = {{"10.0.0.1", "02:00:00:00:00:01", "nas.local", true, "Acme <Inc>", "Maybe Co", "computer (high)",
-                     "virtualized: kvm", true, true, true, "why"}};
+                     "virtualized: kvm", true, false, false, "why"},
+                    {"10.0.0.2", "02:00:00:00:00:02", "", false, "", "", "", "", true, false, true, ""},
+                    {"10.0.0.3", "02:00:00:00:00:03", "", true, "", "", "", "", false, true, false, ""}};
     const std::string text = encodeEntries({full, plain});
     const std::string expected =
         R"j([{"time":")j" + formatRFC3339Local(full.Time) +
         R"j(","subnet":"10.0.0.5/8","network":"Home \"5G\"","stopped":true,"devices":[{"ip":"10.0.0.1",)j"
         R"j("mac":"02:00:00:00:00:01","hostname":"nas.local","enriched":true,"organization":"Acme \u003cInc\u003e",)j"
         R"j("possible_organization":"Maybe Co","device_label":"computer (high)","notes":"virtualized: kvm",)j"
-        R"j("randomized":true,"vendor_known":true,"virtualized":true,"explanation":"why"}]},)j"
+        R"j("randomized":true,"explanation":"why"},{"ip":"10.0.0.2","mac":"02:00:00:00:00:02","enriched":false,)j"
+        R"j("randomized":true,"virtualized":true},{"ip":"10.0.0.3","mac":"02:00:00:00:00:03","enriched":true,)j"
+        R"j("vendor_known":true}]},)j"
         R"j({"time":")j" + formatRFC3339Local(plain.Time) +
         R"j(","subnet":"192.168.1.23/24","devices":[{"ip":"192.168.1.1","mac":"aa:bb:cc:00:11:22","enriched":false}]}])j";
     EXPECT_EQ(text, expected);

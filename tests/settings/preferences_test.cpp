@@ -75,6 +75,24 @@ TEST(Preferences, UpdateTextSeesTheCurrentValueAndCanKeepIt) {
     EXPECT_EQ(prefs->Text("k"), "ab");
 }
 
+// A call that changes nothing must not write: with every write failing, it
+// still succeeds. (A needless write costs a disk flush and can undo what
+// another program stored in the meantime.)
+TEST(Preferences, ChangesThatChangeNothingWriteNothing) {
+    ScratchDir dir;
+    auto prefs = open(dir.path() / "blocker" / "p.json");
+    ASSERT_TRUE(prefs->SetText("k", "same"));
+    std::filesystem::remove_all(dir.path() / "blocker");
+    writeAll(dir.path() / "blocker", "a file where the folder was");
+
+    EXPECT_TRUE(prefs->Remove("absent"));
+    EXPECT_TRUE(prefs->UpdateText("k", [](std::string_view current) { return std::string(current); }));
+    EXPECT_TRUE(prefs->SetText("k", "same"));
+    EXPECT_FALSE(prefs->SetText("k", "other")) << "the blocker makes a real write fail";
+    EXPECT_FALSE(prefs->SetText("new", "")) << "an empty text where none was is a change";
+    EXPECT_EQ(prefs->Text("k"), "same");
+}
+
 TEST(Preferences, ConcurrentUpdatesLoseNothing) {
     ScratchDir dir;
     const auto file = dir.path() / "p.json";
