@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
 #include "product/metadata.h"
 #include "base/context.h"
+#include "platform/single_instance.h"
 #include "settings/preferences.h"
 #include "settings/settings.h"
 #include "theme/brand.h"
@@ -34,6 +36,29 @@ std::expected<std::shared_ptr<settings::Preferences>, Error> openPreferences() {
     return settings::Preferences::Open(*file);
 }
 
+// The token a launcher hands a program it starts, so that the window it
+// raises may take the focus (Wayland's, else X11's startup notification).
+std::string launcherToken() {
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        if (const QByteArray value = qgetenv(name); !value.isEmpty()) return value.toStdString();
+    }
+    return {};
+}
+
+// Brings `window` to the front whenever another start of the application asks.
+void answerLaterStarts(platform::SingleInstance& instance, QWidget& window) {
+    auto* notifier = new QSocketNotifier(instance.listenDescriptor(), QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&instance, &window] {
+        const auto token = instance.acceptActivation();
+        if (!token) return;
+        if (!token->empty()) qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(*token));
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+}
+
 }  // namespace
 
 int runDesktop(int argc, char** argv) {
@@ -46,6 +71,17 @@ int runDesktop(int argc, char** argv) {
     theme::watchSystemScheme(application);
     theme::applyVariant(application, theme::Variant::System);
 
+    // Two copies would each write back their own preferences and history and
+    // so undo each other's changes: a later start brings the first forward.
+    const auto claim = platform::claimSingleInstance(product::kAppID, launcherToken());
+    if (!claim) {
+        QMessageBox::critical(nullptr, QLatin1String(product::kAppName),
+                              QStringLiteral("Quorvalan Scanner is already running but does not respond (%1).")
+                                  .arg(QString::fromStdString(claim.error().message())));
+        return 1;
+    }
+    if (claim->outcome == platform::InstanceClaim::Outcome::BroughtToFront) return 0;
+
     const auto prefs = openPreferences();
     if (!prefs) {
         QMessageBox::critical(nullptr, QLatin1String(product::kAppName), QString::fromStdString(prefs.error().message()));
@@ -56,6 +92,7 @@ int runDesktop(int argc, char** argv) {
                                                     .latestRelease = latestRelease,
                                                     .scanSource = std::nullopt,
                                                     .historyClock = std::nullopt});
+    if (claim->instance) answerLaterStarts(*claim->instance, *window);
     window->show();
     const int status = QApplication::exec();
     // Closing cancelled what still runs (a scan, the update check, a report):

@@ -1,0 +1,174 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <fmt/core.h>
+
+#include "platform/linux/fd.h"
+
+namespace qv::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view requestWord = "activate";
+constexpr std::string_view answer = "ok\n";
+constexpr std::size_t maxRequest = 512;
+
+Error instanceError(std::string_view what, int code) {
+    return Error(fmt::format("single instance: {}: {}", what, std::strerror(code)));
+}
+
+// $XDG_RUNTIME_DIR when it is an absolute folder that only this user can
+// reach; anything else would let another user take or answer the socket.
+std::expected<std::string, std::string> privateRuntimeFolder() {
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (!folder || folder[0] != '/') return std::unexpected("XDG_RUNTIME_DIR is not set");
+    struct stat st {};
+    if (::stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return std::unexpected(fmt::format("{} is no folder", folder));
+    if (st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+        return std::unexpected(fmt::format("{} is not private to this user", folder));
+    return std::string(folder);
+}
+
+std::optional<sockaddr_un> socketAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return std::nullopt;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+// Waits until `fd` is ready for `events` or `deadline` passes.
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+// Reads until a line feed, `limit` bytes or the deadline; what came.
+std::string readLine(int fd, Clock::time_point deadline) {
+    std::string text;
+    char buffer[256];
+    while (text.find('\n') == std::string::npos && text.size() < maxRequest && waitFor(fd, POLLIN, deadline)) {
+        const auto got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const auto sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+// Asks the copy behind `address` to come to the front. The first copy binds
+// its socket right after taking the lock, so a refused or missing socket is
+// tried again until the deadline.
+std::expected<void, Error> askFirstCopy(const sockaddr_un& address, std::string_view token) {
+    // Generous: the first copy answers once its window is built.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    int lastError = 0;
+    while (Clock::now() < deadline) {
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!fd) return std::unexpected(instanceError("socket", errno));
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            lastError = errno;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        if (!writeAll(fd.get(), fmt::format("{} {}\n", requestWord, token)))
+            return std::unexpected(instanceError("send to the running copy", errno));
+        if (readLine(fd.get(), deadline) == answer) return {};
+        return std::unexpected(Error("single instance: the running copy did not answer"));
+    }
+    return std::unexpected(instanceError("reach the running copy", lastError ? lastError : ETIMEDOUT));
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(int lock, int listener, std::string socketPath)
+    : lock_(lock), listener_(listener), socketPath_(std::move(socketPath)) {}
+
+SingleInstance::~SingleInstance() {
+    // Unlinked while the lock is still held, so no later copy loses its socket.
+    ::unlink(socketPath_.c_str());
+    ::close(listener_);
+    ::close(lock_);
+}
+
+int SingleInstance::listenDescriptor() const { return listener_; }
+
+std::optional<std::string> SingleInstance::acceptActivation() {
+    UniqueFd peer(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
+    if (!peer) return std::nullopt;
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        credentials.uid != ::getuid())
+        return std::nullopt;
+    std::string line = readLine(peer.get(), Clock::now() + std::chrono::milliseconds(200));
+    if (!line.ends_with('\n') || !line.starts_with(requestWord)) return std::nullopt;
+    line.pop_back();
+    std::string token = line.substr(requestWord.size());
+    if (!token.empty() && token.front() == ' ') token.erase(0, 1);
+    (void)writeAll(peer.get(), answer);
+    return token;
+}
+
+std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, std::string_view activationToken) {
+    const auto folder = privateRuntimeFolder();
+    if (!folder) return InstanceClaim{.outcome = InstanceClaim::Outcome::Unguarded, .instance = {}, .why = folder.error()};
+    const std::string base = *folder + "/" + std::string(appID);
+    const std::string socketPath = base + ".socket";
+    const auto address = socketAddress(socketPath);
+    if (!address)
+        return InstanceClaim{.outcome = InstanceClaim::Outcome::Unguarded, .instance = {}, .why = "runtime folder path too long"};
+
+    UniqueFd lock(::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!lock) return std::unexpected(instanceError("open the lock in " + *folder, errno));
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) return std::unexpected(instanceError("lock", errno));
+        if (auto asked = askFirstCopy(*address, activationToken); !asked) return std::unexpected(asked.error());
+        return InstanceClaim{.outcome = InstanceClaim::Outcome::BroughtToFront, .instance = {}, .why = {}};
+    }
+
+    // A socket left by a copy that was killed: the lock says nobody owns it.
+    ::unlink(socketPath.c_str());
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listener) return std::unexpected(instanceError("socket", errno));
+    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+        return std::unexpected(instanceError("bind " + socketPath, errno));
+    if (::listen(listener.get(), 8) != 0) return std::unexpected(instanceError("listen", errno));
+    return InstanceClaim{.outcome = InstanceClaim::Outcome::First,
+                         .instance = std::unique_ptr<SingleInstance>(
+                             new SingleInstance(lock.release(), listener.release(), socketPath)),
+                         .why = {}};
+}
+
+}  // namespace qv::platform
