@@ -11,17 +11,33 @@
 
 namespace qv::platform {
 
+// What a read of a credential entry found, without asking the user anything.
+struct CredentialRead {
+    enum class State {
+        Found,      // `secret` holds the entry
+        Missing,    // the store is open and holds no entry
+        Locked,     // the entry, or the keyring that would hold it, is locked
+        NoService,  // no credential store answers; `detail` says why
+    };
+    State state = State::Missing;
+    std::string secret;
+    std::string detail;
+};
+
 // One protected entry of this user's credential store holding one secret text.
-// Calls block on the store (which may ask the user to unlock it) until it
-// answers or `ctx` ends; then they return the context's error. Safe to call
-// from many threads.
+// Calls block on the store until it answers or `ctx` ends; then they return
+// the context's error. Only unlock, write and erase may ask the user (the
+// desktop's unlock prompt): call them on a user's action. Safe to call from
+// many threads.
 class CredentialEntry {
 public:
     virtual ~CredentialEntry() = default;
 
-    // The secret; nullopt when the entry does not exist. A store that is
-    // locked may report a missing entry instead of an error.
-    virtual std::expected<std::optional<std::string>, Error> read(const Context& ctx) = 0;
+    // Never unlocks: a locked keyring is reported as such, not as "missing".
+    virtual std::expected<CredentialRead, Error> read(const Context& ctx) = 0;
+    // Asks the store to unlock what holds the entry; an error when it stays
+    // locked (the user dismissed the prompt) or cannot be reached.
+    virtual std::expected<void, Error> unlock(const Context& ctx) = 0;
     // Creates or replaces the entry.
     virtual std::expected<void, Error> write(const Context& ctx, std::string_view secret) = 0;
     // Deletes the entry; deleting a missing entry succeeds.

@@ -8,6 +8,18 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+KeyringState keyringStateOf(const std::expected<platform::CredentialRead, Error>& answer) {
+    using Status = KeyringState::Status;
+    if (!answer) return {Status::Failed, answer.error().message()};
+    switch (answer->state) {
+        case platform::CredentialRead::State::Found:
+        case platform::CredentialRead::State::Missing: return {Status::Open, {}};
+        case platform::CredentialRead::State::Locked: return {Status::Locked, {}};
+        case platform::CredentialRead::State::NoService: return {Status::NoService, answer->detail};
+    }
+    return {};
+}
+
 // A store call that never starts once its context has ended.
 std::expected<void, Error> writeEntry(platform::CredentialEntry& entry, const Context& ctx, const std::string& key) {
     if (auto ended = ctx.err()) return std::unexpected(*ended);
@@ -49,7 +61,7 @@ APIKeyHolder::~APIKeyHolder() {
 std::string APIKeyHolder::Get() {
     std::unique_lock guard(lock_);
     const bool wanted = !key_ || key_->empty() || migrationPending_;
-    if (key_ && wanted && !reading_ && (!lastReadEnd_ || Clock::now() - *lastReadEnd_ >= timing_.retryAfter)) {
+    if (key_ && wanted && !reading_ && (!lastReadEnd_ || timing_.now() - *lastReadEnd_ >= timing_.retryAfter)) {
         startReadLocked();
     }
     if (!key_) readDone_.wait_until(guard, readDeadline_, [this] { return !reading_; });
@@ -58,8 +70,45 @@ std::string APIKeyHolder::Get() {
 
 void APIKeyHolder::Refresh() {
     std::lock_guard guard(lock_);
-    if (reading_ || (lastReadEnd_ && Clock::now() - *lastReadEnd_ < timing_.refreshGap)) return;
+    const bool wanted = !key_ || key_->empty() || migrationPending_;
+    if (!wanted || reading_ || (lastReadEnd_ && timing_.now() - *lastReadEnd_ < timing_.refreshGap)) return;
     startReadLocked();
+}
+
+KeyringState APIKeyHolder::Keyring() {
+    std::lock_guard guard(lock_);
+    return keyring_;
+}
+
+bool APIKeyHolder::noteKeyringState(const std::expected<platform::CredentialRead, Error>& answer) {
+    // A read that the holder's own end cancelled says nothing about the store.
+    if (!answer && answer.error().isCanceled()) return false;
+    auto next = keyringStateOf(answer);
+    if (next == keyring_) return false;
+    keyring_ = std::move(next);
+    return true;
+}
+
+void APIKeyHolder::Unlock(Context ctx, Done done) {
+    std::unique_lock guard(lock_);
+    auto job = [this, ctx = std::move(ctx), done] {
+        const Context call = ctx.withCancel();
+        const Context::Subscription endWithHolder = life_.onDone([call] { call.cancel(); });
+        std::expected<void, Error> outcome;
+        if (auto ended = call.err()) outcome = std::unexpected(*ended);
+        else outcome = entry_->unlock(call);
+        if (!outcome) outcome = std::unexpected(Error::wrap("settings: the keyring was not unlocked", outcome.error()));
+        {
+            // Read at once, also right after an earlier read (the user asked),
+            // and again after one still running, which began before the unlock.
+            std::lock_guard guard(lock_);
+            if (!stopping_) startReadLocked();
+        }
+        if (done) done(std::move(outcome));
+    };
+    if (queueLocked(std::move(job))) return;
+    guard.unlock();
+    if (done) done(std::unexpected(Error::wrap("settings: the keyring was not unlocked", Error::canceled())));
 }
 
 void APIKeyHolder::SetListener(std::function<void()> changed) {
@@ -75,34 +124,39 @@ void APIKeyHolder::startReadLocked() {
 }
 
 void APIKeyHolder::read(std::uint64_t generation) {
-    auto stored = entry_->read(life_);
+    const auto answer = entry_->read(life_);
     const std::string legacy = prefs_->Text(legacyAPIKeyKey);
-    const bool inStore = stored && *stored && !(*stored)->empty();
+    const bool inStore = answer && answer->state == platform::CredentialRead::State::Found && !answer->secret.empty();
     std::function<void()> notify;
+    bool current = false;
     {
         std::lock_guard guard(lock_);
+        current = generation == generation_;
         reading_ = false;
-        lastReadEnd_ = Clock::now();
+        lastReadEnd_ = timing_.now();
         readDone_.notify_all();
-        // A key that Set stored meanwhile is newer than what was read.
-        if (generation != generation_) return;
+        if (noteKeyringState(answer)) notify = listener_;
         const std::string before = key_.value_or(std::string());
-        if (inStore) {
-            key_ = std::move(**stored);
+        if (!current) {
+            // A key that Set stored meanwhile is newer than what was read.
+        } else if (inStore) {
+            key_ = answer->secret;
             migrationPending_ = false;
         } else if (!legacy.empty()) {
             key_ = legacy;
             migrationPending_ = true;
-            // Only a store that answered may take the key over.
-            if (stored) queueMigrationLocked(legacy, generation);
+            // Only a store that is open may take the key over: a locked one
+            // would ask the user to unlock it, unasked.
+            if (answer && answer->state == platform::CredentialRead::State::Missing)
+                queueMigrationLocked(legacy, generation);
         } else {
-            // "No entry" may only mean that the store is locked: a known key stays.
+            // A known key stays: the store may only be out of reach for now.
             key_ = before;
         }
-        if (*key_ != before) notify = listener_;
+        if (key_.value_or(std::string()) != before) notify = listener_;
     }
     // The store holds a key, so a copy in the clear is only a leftover.
-    if (inStore && !legacy.empty()) (void)prefs_->Remove(legacyAPIKeyKey);
+    if (inStore && !legacy.empty() && current) (void)prefs_->Remove(legacyAPIKeyKey);
     if (notify) notify();
 }
 
@@ -149,7 +203,14 @@ void APIKeyHolder::queueMigrationLocked(std::string legacy, std::uint64_t genera
 std::expected<void, Error> APIKeyHolder::store(const std::string& key, const Context& ctx) {
     const Context call = ctx.withCancel();
     const Context::Subscription endWithHolder = life_.onDone([call] { call.cancel(); });
+    if (key.empty()) return signOut(call);
     if (auto stored = writeEntry(*entry_, call, key); !stored) {
+        if (!stored.error().isCanceled()) {
+            // Tell the caller's caller why, from the store's own answer.
+            const auto answer = entry_->read(call);
+            std::lock_guard guard(lock_);
+            noteKeyringState(answer);
+        }
         return std::unexpected(Error::wrap("settings: cannot store the API key", stored.error()));
     }
     {
@@ -157,8 +218,40 @@ std::expected<void, Error> APIKeyHolder::store(const std::string& key, const Con
         key_ = key;
         ++generation_;
         migrationPending_ = false;
+        keyring_ = {KeyringState::Status::Open, {}};
     }
     return prefs_->Remove(legacyAPIKeyKey);
+}
+
+std::expected<void, Error> APIKeyHolder::signOut(const Context& call) {
+    // The copy in the clear goes whatever the store says: it is this
+    // application's own file, and the user asked for the key to go.
+    const bool hadLegacy = prefs_->Has(legacyAPIKeyKey);
+    const auto removedLegacy = prefs_->Remove(legacyAPIKeyKey);
+    const auto erased = writeEntry(*entry_, call, "");
+    {
+        std::lock_guard guard(lock_);
+        if (erased) {
+            key_ = std::string();
+            ++generation_;
+            migrationPending_ = false;
+        } else if (removedLegacy && migrationPending_) {
+            // The key in use was that copy, now gone.
+            key_ = std::string();
+            ++generation_;
+            migrationPending_ = false;
+        }
+    }
+    if (!removedLegacy) return std::unexpected(Error::wrap("settings: cannot remove the API key from the preferences",
+                                                           removedLegacy.error()));
+    if (!erased) {
+        if (erased.error().isCanceled()) return std::unexpected(erased.error());
+        return std::unexpected(Error::wrap(hadLegacy ? "settings: the API key was removed from the preferences but "
+                                                       "not from the keyring"
+                                                     : "settings: cannot remove the API key from the keyring",
+                                           erased.error()));
+    }
+    return {};
 }
 
 void APIKeyHolder::SetInBackground(std::string key, Context ctx, Done done) {

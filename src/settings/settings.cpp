@@ -20,6 +20,10 @@ void Store::SetAPIKeyInBackground(std::string key, Context ctx, APIKeyHolder::Do
 
 void Store::RefreshAPIKey() { apiKey_.Refresh(); }
 
+KeyringState Store::Keyring() { return apiKey_.Keyring(); }
+
+void Store::UnlockKeyring(Context ctx, APIKeyHolder::Done done) { apiKey_.Unlock(std::move(ctx), std::move(done)); }
+
 void Store::OnAPIKeyChanged(std::function<void()> changed) { apiKey_.SetListener(std::move(changed)); }
 
 std::string Store::BaseURL() const { return prefs_->Text(baseURLKey); }

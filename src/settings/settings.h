@@ -45,9 +45,16 @@ public:
     // Stores the key off the calling thread; `done` runs there with the outcome.
     void SetAPIKeyInBackground(std::string key, Context ctx, APIKeyHolder::Done done);
     // Reads the credential store again in the background (window activated,
-    // scan started), so that a key stored or unlocked meanwhile is picked up.
+    // scan started) while no key is known, so that a key stored or unlocked
+    // meanwhile is picked up. Never asks the user anything.
     void RefreshAPIKey();
-    // Called on a background thread when a read finds a different key.
+    // Whether the credential store is open, locked or missing.
+    KeyringState Keyring();
+    // Asks the desktop to unlock the keyring (on the user's action only);
+    // `done` runs off the calling thread with the outcome.
+    void UnlockKeyring(Context ctx, APIKeyHolder::Done done);
+    // Called on a background thread when a read finds a different key or the
+    // keyring's state changes.
     void OnAPIKeyChanged(std::function<void()> changed);
 
     std::string BaseURL() const;

@@ -15,25 +15,55 @@ class FakeCredentialEntry final : public platform::CredentialEntry {
 public:
     std::optional<std::string> secret;
     std::optional<Error> failure;  // every call fails with it
-    // Like a locked keyring without a prompt: reads find no entry, writes fail.
+    // Like a locked keyring without a prompt: reads say locked, writes fail.
     std::atomic<bool> locked{false};
+    // Set: no store answers reads, with these words; writes fail.
+    std::optional<std::string> noService;
+    // Unlock fails (the user dismissed the prompt) while set.
+    std::atomic<bool> unlockRefused{false};
+    std::atomic<int> unlocks{0};
     std::chrono::milliseconds readDelay{0};
+    // While set and running, reads wait for it to end (or for their context).
+    std::optional<Context> readGate;
     // While set and running, writes wait for it to end (or for their context).
     std::optional<Context> writeGate;
+    // Writes wait for writeGate alone and then succeed: the store had the
+    // secret before the cancellation reached it.
+    std::atomic<bool> finishesDespiteCancel{false};
     std::atomic<int> reads{0};
+    std::atomic<int> readsDone{0};
     std::atomic<int> writes{0};
 
     // Answers with what was stored when the call came in, after `readDelay`.
-    std::expected<std::optional<std::string>, Error> read(const Context& ctx) override {
+    std::expected<platform::CredentialRead, Error> read(const Context& ctx) override {
+        using State = platform::CredentialRead::State;
         ++reads;
-        std::expected<std::optional<std::string>, Error> answer;
+        std::expected<platform::CredentialRead, Error> answer;
         {
             std::lock_guard guard(lock_);
             if (failure) answer = std::unexpected(*failure);
-            else answer = locked ? std::nullopt : secret;
+            else if (noService) answer = platform::CredentialRead{State::NoService, {}, *noService};
+            else if (locked) answer = platform::CredentialRead{State::Locked, {}, {}};
+            else if (secret) answer = platform::CredentialRead{State::Found, *secret, {}};
+            else answer = platform::CredentialRead{State::Missing, {}, {}};
+        }
+        if (readGate) {
+            const Context held = readGate->withCancel();
+            const auto sub = ctx.onDone([held] { held.cancel(); });
+            held.wait();
         }
         if (readDelay.count() > 0 && ctx.waitFor(readDelay)) return std::unexpected(*ctx.err());
+        if (auto ended = ctx.err()) return std::unexpected(*ended);
+        ++readsDone;
         return answer;
+    }
+    std::expected<void, Error> unlock(const Context&) override {
+        ++unlocks;
+        std::lock_guard guard(lock_);
+        if (noService) return std::unexpected(Error("secret service: " + *noService));
+        if (unlockRefused) return std::unexpected(Error("secret service: the keyring stayed locked"));
+        locked = false;
+        return {};
     }
     std::expected<void, Error> write(const Context& ctx, std::string_view text) override {
         return change(ctx, std::string(text));
@@ -52,7 +82,9 @@ public:
 private:
     std::expected<void, Error> change(const Context& ctx, std::optional<std::string> text) {
         ++writes;
-        if (writeGate) {
+        if (writeGate && finishesDespiteCancel) {
+            writeGate->wait();
+        } else if (writeGate) {
             const Context held = writeGate->withCancel();
             const auto sub = ctx.onDone([held] { held.cancel(); });
             held.wait();
@@ -60,6 +92,7 @@ private:
         }
         std::lock_guard guard(lock_);
         if (failure) return std::unexpected(*failure);
+        if (noService) return std::unexpected(Error("secret service: " + *noService));
         if (locked) return std::unexpected(Error("secret service: the collection is locked"));
         secret = std::move(text);
         return {};

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,12 @@ namespace qv::settings {
 namespace {
 
 // Runs only inside with_private_keyring.sh, never against the user's own keyring.
+std::optional<std::string> secretOf(const std::expected<platform::CredentialRead, Error>& read) {
+    EXPECT_TRUE(read) << read.error().message();
+    if (!read || read->state != platform::CredentialRead::State::Found) return std::nullopt;
+    return read->secret;
+}
+
 class SecretServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -22,12 +29,12 @@ protected:
 TEST_F(SecretServiceTest, EntryRoundTripsAndDeletes) {
     auto entry = platform::systemCredentialEntry("com.quorvalan.scanner.test", "roundTrip");
     const Context ctx;
-    ASSERT_EQ(entry->read(ctx).value(), std::nullopt);
+    ASSERT_EQ(secretOf(entry->read(ctx)), std::nullopt);
     ASSERT_TRUE(entry->write(ctx, "first"));
     ASSERT_TRUE(entry->write(ctx, "sécond key"));
-    EXPECT_EQ(entry->read(ctx).value(), "sécond key");
+    EXPECT_EQ(secretOf(entry->read(ctx)), "sécond key");
     ASSERT_TRUE(entry->erase(ctx));
-    EXPECT_EQ(entry->read(ctx).value(), std::nullopt);
+    EXPECT_EQ(secretOf(entry->read(ctx)), std::nullopt);
     EXPECT_TRUE(entry->erase(ctx)) << "deleting a missing entry succeeds";
 
     const Context ended;
@@ -51,15 +58,42 @@ TEST_F(SecretServiceTest, StoreKeepsTheKeyInTheKeyringAcrossRestarts) {
         EXPECT_EQ(restarted.APIKey(), "legacy-key");
         ASSERT_TRUE(restarted.SetAPIKey("replaced"));
     }
-    EXPECT_EQ(Store::SystemAPIKeyEntry("com.quorvalan.scanner")->read(Context()).value(), "replaced");
+    EXPECT_EQ(secretOf(Store::SystemAPIKeyEntry("com.quorvalan.scanner")->read(Context())), "replaced");
     {
         Store signingOut(Preferences::Open(file).value(), Store::SystemAPIKeyEntry("com.quorvalan.scanner"));
         ASSERT_TRUE(signingOut.SetAPIKey(""));
         EXPECT_EQ(signingOut.APIKey(), "");
     }
-    EXPECT_EQ(Store::SystemAPIKeyEntry("com.quorvalan.scanner")->read(Context()).value(), std::nullopt);
+    EXPECT_EQ(secretOf(Store::SystemAPIKeyEntry("com.quorvalan.scanner")->read(Context())), std::nullopt);
     EXPECT_EQ(testing::readAll(file).find("legacy-key"), std::string::npos);
     EXPECT_EQ(testing::readAll(file).find("replaced"), std::string::npos);
+}
+
+// A keyring that locked (a screen lock, a timeout) is reported as locked at
+// once, without an unlock request: the private keyring's daemon has no
+// display, so a request would fail and read as "no key".
+TEST_F(SecretServiceTest, ALockedKeyringIsAStateAndOnlyUnlockOpensIt) {
+    auto entry = platform::systemCredentialEntry("com.quorvalan.scanner.test", "locked");
+    ASSERT_TRUE(entry->write(Context(), "kept"));
+    ASSERT_EQ(std::system("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
+                          "org.freedesktop.Secret.Service.Lock "
+                          "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null"),
+              0);
+    const auto began = std::chrono::steady_clock::now();
+    const auto read = entry->read(Context());
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(read->state, platform::CredentialRead::State::Locked);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+    {
+        Store store(Preferences::Open(dir_.path() / "p.json").value(), entry);
+        EXPECT_EQ(store.APIKey(), "");
+        EXPECT_TRUE(testing::eventually([&] { return store.Keyring().status == KeyringState::Status::Locked; }));
+    }
+
+    // The login password unlocks it, as a session's login does.
+    ASSERT_EQ(std::system("printf pw | gnome-keyring-daemon --unlock >/dev/null"), 0);
+    EXPECT_EQ(secretOf(entry->read(Context())), "kept");
+    EXPECT_TRUE(entry->erase(Context()));
 }
 
 }  // namespace

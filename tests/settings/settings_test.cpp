@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <thread>
@@ -19,6 +20,20 @@ using namespace std::chrono_literals;
 using testing::eventually;
 using testing::FakeCredentialEntry;
 using testing::ScratchDir;
+
+// A steady clock that moves only when the test says so.
+class ManualClock {
+public:
+    std::chrono::steady_clock::time_point now() const { return start_ + std::chrono::milliseconds(ms_.load()); }
+    void advance(std::chrono::milliseconds by) { ms_ += by.count(); }
+    std::function<std::chrono::steady_clock::time_point()> source() {
+        return [this] { return now(); };
+    }
+
+private:
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::atomic<std::int64_t> ms_{0};
+};
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -97,6 +112,19 @@ TEST_F(SettingsTest, LegacyKeyMovesToTheCredentialStore) {
     EXPECT_EQ(store()->APIKey(), "legacy-key");
 }
 
+// The store's key is the user's current one; the clear copy of an older
+// version is only a leftover, removed without touching the store.
+TEST_F(SettingsTest, LegacyCopyGoesWhenTheStoreAlreadyHoldsAKey) {
+    ASSERT_TRUE(prefs()->SetText("quorvalan.apiKey", "legacy-key"));
+    entry_->secret = "stored-key";
+    auto s = store();
+    EXPECT_EQ(s->APIKey(), "stored-key");
+    ASSERT_TRUE(eventually([&] { return !prefs()->Has("quorvalan.apiKey"); }));
+    EXPECT_EQ(fileText().find("legacy-key"), std::string::npos);
+    EXPECT_EQ(entry_->stored(), "stored-key");
+    EXPECT_EQ(entry_->writes, 0);
+}
+
 TEST_F(SettingsTest, LegacyKeyStaysWhenTheCredentialStoreCannotTakeIt) {
     ASSERT_TRUE(prefs()->SetText("quorvalan.apiKey", "legacy-key"));
     entry_->failure = Error("secret service: no such bus");
@@ -109,8 +137,10 @@ TEST_F(SettingsTest, LegacyKeyMovesOnceALockedStoreOpens) {
     entry_->locked = true;
     auto s = store({.refreshGap = 0ms});
     EXPECT_EQ(s->APIKey(), "legacy-key");
-    ASSERT_TRUE(eventually([&] { return entry_->writes == 1; }));
+    ASSERT_TRUE(eventually([&] { return s->Keyring().status == KeyringState::Status::Locked; }));
     std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(entry_->writes, 0) << "a write into a locked keyring would ask the user, unasked";
+    EXPECT_EQ(entry_->unlocks, 0);
     EXPECT_EQ(prefs()->Text("quorvalan.apiKey"), "legacy-key") << "never dropped before the store holds it";
 
     entry_->locked = false;
@@ -165,49 +195,108 @@ TEST_F(SettingsTest, AKeyThatAppearsLaterSignsTheUserIn) {
                 entry->locked = true;
             }
             if (miss == Miss::Failing) entry->failure = Error("secret service: no such bus");
-            Store s(prefs(), entry, {.retryAfter = 150ms, .refreshGap = 0ms});
+            ManualClock clock;
+            Store s(prefs(), entry, {.retryAfter = 150ms, .refreshGap = 0ms, .now = clock.source()});
             std::atomic<int> changes{0};
             s.OnAPIKeyChanged([&] { ++changes; });
             EXPECT_EQ(s.APIKey(), "");
+            ASSERT_TRUE(eventually([&] { return entry->readsDone == 1; }));
 
             entry->locked = false;
             entry->failure.reset();
             entry->set("late");
+            clock.advance(149ms);
             EXPECT_EQ(s.APIKey(), "") << "not asked again before the retry interval";
             EXPECT_EQ(entry->reads, 1);
 
             if (byRefresh) {
                 s.RefreshAPIKey();
             } else {
-                std::this_thread::sleep_for(200ms);
+                clock.advance(1ms);
                 (void)s.APIKey();
             }
             EXPECT_TRUE(eventually([&] { return s.APIKey() == "late"; }));
-            EXPECT_EQ(changes, 1);
+            EXPECT_TRUE(eventually([&] { return changes >= 1; }));
         }
     }
 }
 
-TEST_F(SettingsTest, ReadsFollowTheStoreButALockedStoreKeepsTheKnownKey) {
+// Once a key is known nothing reads the store again: no window activation or
+// scan start can reach a keyring that has locked meanwhile.
+TEST_F(SettingsTest, AKnownKeyIsNeverReadAgain) {
     entry_->secret = "k";
-    auto s = store({.refreshGap = 0ms});
+    auto s = store({.retryAfter = 0ms, .refreshGap = 0ms});
     ASSERT_EQ(s->APIKey(), "k");
-    std::this_thread::sleep_for(20ms);  // the first read's own change is reported after it
+    entry_->locked = true;
+    for (int i = 0; i < 5; ++i) {
+        s->RefreshAPIKey();
+        (void)s->APIKey();
+    }
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(entry_->reads, 1);
+    EXPECT_EQ(entry_->unlocks, 0);
+    EXPECT_EQ(s->APIKey(), "k");
+}
+
+// "Locked" and "no keyring service" are states the window shows, reached
+// without ever asking the user; only Unlock asks.
+TEST_F(SettingsTest, TheKeyringsStateIsKnownAndOnlyUnlockAsks) {
+    using Status = KeyringState::Status;
+    entry_->secret = "late";
+    entry_->locked = true;
+    auto s = store({.retryAfter = 0ms, .refreshGap = 0ms});
     std::atomic<int> changes{0};
     s->OnAPIKeyChanged([&] { ++changes; });
+    EXPECT_EQ(s->APIKey(), "");
+    ASSERT_TRUE(eventually([&] { return s->Keyring().status == Status::Locked; }));
+    for (int i = 0; i < 3; ++i) (void)s->APIKey();
+    EXPECT_EQ(entry_->unlocks, 0);
 
-    entry_->locked = true;
-    s->RefreshAPIKey();
-    ASSERT_TRUE(eventually([&] { return entry_->reads == 2; }));
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(s->APIKey(), "k") << "no entry may only mean locked";
-    EXPECT_EQ(changes, 0);
+    entry_->unlockRefused = true;
+    std::promise<std::expected<void, Error>> refused;
+    s->UnlockKeyring(Context(), [&](std::expected<void, Error> r) { refused.set_value(std::move(r)); });
+    const auto dismissed = refused.get_future().get();
+    ASSERT_FALSE(dismissed);
+    EXPECT_EQ(dismissed.error().message(), "settings: the keyring was not unlocked: secret service: the keyring stayed locked");
+    EXPECT_EQ(s->Keyring().status, Status::Locked);
 
-    entry_->locked = false;
-    entry_->set("replaced elsewhere");
-    s->RefreshAPIKey();
-    EXPECT_TRUE(eventually([&] { return s->APIKey() == "replaced elsewhere"; }));
-    EXPECT_EQ(changes, 1);
+    entry_->unlockRefused = false;
+    std::promise<std::expected<void, Error>> unlocked;
+    s->UnlockKeyring(Context(), [&](std::expected<void, Error> r) { unlocked.set_value(std::move(r)); });
+    EXPECT_TRUE(unlocked.get_future().get());
+    EXPECT_TRUE(eventually([&] { return s->APIKey() == "late"; }));
+    EXPECT_EQ(s->Keyring().status, Status::Open);
+    EXPECT_EQ(entry_->unlocks, 2);
+    EXPECT_TRUE(eventually([&] { return changes >= 1; })) << "the window hears of the key and the open keyring";
+
+    auto missing = std::make_shared<FakeCredentialEntry>();
+    missing->noService = "The name org.freedesktop.secrets was not provided by any .service files";
+    Store without(prefs(), missing);
+    EXPECT_EQ(without.APIKey(), "");
+    ASSERT_TRUE(eventually([&] { return without.Keyring().status == Status::NoService; }));
+    EXPECT_EQ(without.Keyring().detail, *missing->noService);
+}
+
+// Signing out cannot wait for a keyring that does not answer: the copy in
+// the clear goes anyway, and the error says what stayed.
+TEST_F(SettingsTest, SigningOutRemovesTheClearCopyEvenWithoutAKeyring) {
+    ASSERT_TRUE(prefs()->SetText("quorvalan.apiKey", "legacy-key"));
+    entry_->noService = "Cannot autolaunch D-Bus without X11 $DISPLAY";
+    auto s = store();
+    ASSERT_EQ(s->APIKey(), "legacy-key");
+    const auto out = s->SetAPIKey("");
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().message(),
+              "settings: the API key was removed from the preferences but not from the keyring: secret service: "
+              "Cannot autolaunch D-Bus without X11 $DISPLAY");
+    EXPECT_FALSE(prefs()->Has("quorvalan.apiKey"));
+    EXPECT_EQ(fileText().find("legacy-key"), std::string::npos);
+    EXPECT_EQ(s->APIKey(), "");
+
+    // Signing in there tells why it failed.
+    EXPECT_FALSE(s->SetAPIKey("new-key"));
+    EXPECT_EQ(s->Keyring().status, KeyringState::Status::NoService);
+    EXPECT_EQ(s->APIKey(), "");
 }
 
 TEST_F(SettingsTest, RefreshRightAfterAReadDoesNotAskAgain) {
@@ -268,10 +357,13 @@ TEST_F(SettingsTest, AUsersKeySupersedesALegacyMoveWaitingOnTheStore) {
 
 TEST_F(SettingsTest, AKeySetWhileTheFirstReadIsOutWins) {
     entry_->secret = "old";
-    entry_->readDelay = 200ms;
+    const Context readAnswers;
+    entry_->readGate = readAnswers;
     Store racing(prefs(), entry_, {.readWait = 1ms});
     ASSERT_TRUE(racing.SetAPIKey("new"));
-    std::this_thread::sleep_for(300ms);
+    readAnswers.cancel();  // the read comes back with the key it found before
+    ASSERT_TRUE(eventually([&] { return entry_->readsDone == 1; }));
+    std::this_thread::sleep_for(50ms);  // past the read's own bookkeeping
     EXPECT_EQ(racing.APIKey(), "new");
 }
 

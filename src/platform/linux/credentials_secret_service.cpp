@@ -29,6 +29,16 @@ struct GErrorFree {
 struct CancellableUnref {
     void operator()(GCancellable* c) const { g_object_unref(c); }
 };
+struct ObjectUnref {
+    void operator()(gpointer o) const { g_object_unref(o); }
+};
+struct HashTableUnref {
+    void operator()(GHashTable* t) const { g_hash_table_unref(t); }
+};
+struct ItemListFree {
+    void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
+};
+using ItemList = std::unique_ptr<GList, ItemListFree>;
 
 // A GCancellable that is cancelled when `ctx` ends, for the length of one call.
 class CallCancellation {
@@ -57,16 +67,68 @@ public:
     SecretServiceEntry(std::string service, std::string account)
         : service_(std::move(service)), account_(std::move(account)) {}
 
-    std::expected<std::optional<std::string>, Error> read(const Context& ctx) override {
+    std::expected<CredentialRead, Error> read(const Context& ctx) override {
         CallCancellation call(ctx);
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(&genericSchema(), call.get(), &error, "service", service_.c_str(),
-                                                    "username", account_.c_str(), nullptr);
+        std::unique_ptr<SecretService, ObjectUnref> service(
+            secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, call.get(), &error));
+        if (!service) {
+            if (ctx.err()) return std::unexpected(call.failure(error));
+            std::unique_ptr<GError, GErrorFree> owned(error);
+            return CredentialRead{CredentialRead::State::NoService, {}, error ? error->message : "unknown failure"};
+        }
+        // Without SECRET_SEARCH_UNLOCK: a locked item is listed, never unlocked.
+        auto items = search(service.get(), call, SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS, &error);
         if (error) return std::unexpected(call.failure(error));
-        if (!secret) return std::nullopt;
-        std::string text(secret);
-        secret_password_free(secret);
-        return text;
+        bool locked = false;
+        for (GList* l = items.get(); l; l = l->next) {
+            auto* item = static_cast<SecretItem*>(l->data);
+            if (secret_item_get_locked(item)) {
+                locked = true;
+                continue;
+            }
+            SecretValue* value = secret_item_get_secret(item);
+            if (!value) continue;
+            std::string text = secret_value_get_text(value) ? secret_value_get_text(value) : "";
+            secret_value_unref(value);
+            return CredentialRead{CredentialRead::State::Found, std::move(text), {}};
+        }
+        if (locked) return CredentialRead{CredentialRead::State::Locked, {}, {}};
+        // No entry: it may still sit in a keyring that is locked as a whole.
+        std::unique_ptr<SecretCollection, ObjectUnref> keyring(secret_collection_for_alias_sync(
+            service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, call.get(), &error));
+        if (error) return std::unexpected(call.failure(error));
+        if (keyring && secret_collection_get_locked(keyring.get())) return CredentialRead{CredentialRead::State::Locked, {}, {}};
+        return CredentialRead{CredentialRead::State::Missing, {}, {}};
+    }
+
+    std::expected<void, Error> unlock(const Context& ctx) override {
+        CallCancellation call(ctx);
+        GError* error = nullptr;
+        std::unique_ptr<SecretService, ObjectUnref> service(
+            secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, call.get(), &error));
+        if (!service) return std::unexpected(call.failure(error));
+        // The entry's own items when there are any, else the keyring that takes new ones.
+        GList* objects = nullptr;
+        auto items = search(service.get(), call, SECRET_SEARCH_ALL, &error);
+        if (error) return std::unexpected(call.failure(error));
+        std::unique_ptr<SecretCollection, ObjectUnref> keyring;
+        if (items) {
+            objects = g_list_copy(items.get());
+        } else {
+            keyring.reset(secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
+                                                           SECRET_COLLECTION_NONE, call.get(), &error));
+            if (error) return std::unexpected(call.failure(error));
+            if (!keyring) return std::unexpected(Error("secret service: there is no default keyring"));
+            objects = g_list_append(nullptr, keyring.get());
+        }
+        GList* unlocked = nullptr;
+        const gint count = secret_service_unlock_sync(service.get(), objects, call.get(), &unlocked, &error);
+        g_list_free(objects);
+        ItemList unlockedObjects(unlocked);
+        if (error) return std::unexpected(call.failure(error));
+        if (count == 0) return std::unexpected(Error("secret service: the keyring stayed locked"));
+        return {};
     }
 
     std::expected<void, Error> write(const Context& ctx, std::string_view secret) override {
@@ -92,6 +154,13 @@ public:
     }
 
 private:
+    ItemList search(SecretService* service, const CallCancellation& call, int flags, GError** error) const {
+        std::unique_ptr<GHashTable, HashTableUnref> attributes(secret_attributes_build(
+            &genericSchema(), "service", service_.c_str(), "username", account_.c_str(), nullptr));
+        return ItemList(secret_service_search_sync(service, &genericSchema(), attributes.get(),
+                                                   static_cast<SecretSearchFlags>(flags), call.get(), error));
+    }
+
     std::string service_;
     std::string account_;
 };

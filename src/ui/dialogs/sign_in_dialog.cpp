@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -26,6 +27,33 @@ ThemedText* themed(const QString& text, const char* colour, qreal size, theme::F
     auto* t = new ThemedText(text, colour, size);
     t->setFontSource(font);
     return t;
+}
+
+// What the dialog says when the keyring refused the key: its real cause.
+QString refusalText(const settings::KeyringState& keyring, const Error& error) {
+    using Status = settings::KeyringState::Status;
+    switch (keyring.status) {
+        case Status::NoService:
+            return QStringLiteral("No keyring service answers, so the key cannot be stored. Install and start "
+                                  "gnome-keyring (or another Secret Service provider), then try again.");
+        case Status::Locked:
+            return QStringLiteral("Your keyring is locked and was not unlocked. Unlock it and try again.");
+        case Status::Unknown:
+        case Status::Open:
+        case Status::Failed: break;
+    }
+    const Error& cause = error.cause() ? *error.cause() : error;
+    return QStringLiteral("Your keyring did not store the key: %1").arg(QString::fromStdString(cause.message()));
+}
+
+void tellSavedDespiteCancel(QWidget* parent) {
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("API key saved"),
+                                QStringLiteral("Your keyring had already stored the key when you pressed Cancel, so "
+                                               "it is connected. Disconnect it in Settings if you did not mean to."),
+                                QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("savedDespiteCancel"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 }  // namespace
@@ -59,8 +87,10 @@ SignInDialog::SignInDialog(QWidget* parent, std::shared_ptr<settings::Store> sto
     entry_->setAccessibleName(QStringLiteral("API key"));
     keyLabel->setBuddy(entry_);
     column->addWidget(entry_);
-    error_ = new ThemedText({}, "error", 12);
-    error_->setElided(true);
+    // Wrapped, not elided: the cause of a refusal must be readable in full.
+    error_ = newWrappedLabel({});
+    error_->setProperty("importance", "danger");
+    error_->setObjectName(QStringLiteral("signInError"));
     column->addWidget(error_);
 
     const QString signup = QLatin1String(product::kWebsiteURL) + QStringLiteral("/signup");
@@ -107,6 +137,7 @@ SignInDialog::SignInDialog(QWidget* parent, std::shared_ptr<settings::Store> sto
 SignInDialog::~SignInDialog() { saveCtx_.cancel(); }
 
 void SignInDialog::reject() {
+    if (saving_) cancelledWhileSaving_ = true;
     saveCtx_.cancel();
     QDialog::reject();
 }
@@ -121,6 +152,7 @@ void SignInDialog::save() {
     // A refusal of an earlier attempt no longer applies to this one.
     showError({});
     setSaving(true);
+    cancelledWhileSaving_ = false;
     saveCtx_ = Context();
     // The outcome comes back on the store's thread: hand it to the interface
     // thread, where this dialog or, once it is gone, its parent may answer it.
@@ -131,8 +163,11 @@ void SignInDialog::save() {
             postToUi([dialog, parent, afterSave, outcome = std::move(outcome)] {
                 if (dialog) {
                     dialog->saved(outcome);
-                } else if (outcome && parent && afterSave) {
-                    afterSave();  // cancelled too late: the key is stored all the same
+                } else if (outcome && parent) {
+                    // Cancelled too late: the key is stored all the same, and
+                    // the user who pressed Cancel must not believe otherwise.
+                    if (afterSave) afterSave();
+                    tellSavedDespiteCancel(parent);
                 }
             });
         });
@@ -140,14 +175,18 @@ void SignInDialog::save() {
 
 void SignInDialog::saved(const std::expected<void, Error>& outcome) {
     setSaving(false);
+    if (outcome && cancelledWhileSaving_) {
+        if (afterSave_) afterSave_();
+        if (parentWidget()) tellSavedDespiteCancel(parentWidget());
+        return;
+    }
     if (outcome) {
         accept();
         if (afterSave_) afterSave_();
         return;
     }
     if (outcome.error().isCanceled()) return;
-    showError(QStringLiteral("Your keyring did not store the key. Unlock it and try again."),
-              QString::fromStdString(outcome.error().message()));
+    showError(refusalText(store_->Keyring(), outcome.error()), QString::fromStdString(outcome.error().message()));
 }
 
 void SignInDialog::setSaving(bool saving) {

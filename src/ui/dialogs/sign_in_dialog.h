@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/error.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -25,9 +26,11 @@ class ThemedText;
 // The dialog that connects an API key: a masked entry that starts from the
 // stored key; a blank key is refused. Saving runs off the interface thread,
 // since the desktop's keyring may first ask the user to unlock it: the dialog
-// says that it is saving and stays responsive, and Cancel (also while saving)
-// leaves the stored key as it was. `afterSave` runs on the interface thread
-// once a key is stored, even when the dialog is gone by then.
+// says that it is saving and stays responsive. Cancel while saving stops the
+// save, unless the keyring has already stored the key: then a message over
+// the parent says that the key was saved. A refusal names its cause (a locked
+// keyring, no keyring service, the store's own words). `afterSave` runs on
+// the interface thread once a key is stored, even when the dialog is gone by then.
 class SignInDialog final : public QDialog {
 public:
     SignInDialog(QWidget* parent, std::shared_ptr<settings::Store> store, std::function<void()> afterSave,
@@ -38,7 +41,7 @@ public:
     QLineEdit* keyEntry() const { return entry_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* cancelButton() const { return cancel_; }
-    const ThemedText* errorLine() const { return error_; }
+    const QLabel* errorLine() const { return error_; }
     const ThemedText* savingNote() const { return savingNote_; }
     bool saving() const { return saving_; }
 
@@ -56,12 +59,13 @@ private:
     std::shared_ptr<settings::Store> store_;
     std::function<void()> afterSave_;
     QLineEdit* entry_;
-    ThemedText* error_;
+    QLabel* error_;
     ThemedText* savingNote_;
     QPushButton* save_;
     QPushButton* cancel_;
     QTimer* slowSave_;
     bool saving_ = false;
+    bool cancelledWhileSaving_ = false;
     Context saveCtx_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "product/service_addresses.h"
 #include "settings/settings.h"
+#include "ui/window/account_status.h"
 #include "ui/window/main_window.h"
 #include "ui/widgets/sidebar_nav_button.h"
 #include "ui/widgets/status_hover_target.h"
@@ -49,10 +50,13 @@ void Controller::refreshSignInButton() {
 
 void Controller::refreshSidebarStatus() {
     if (!sidebarStatusHeading || !sidebarStatusDetail) return;
-    const bool signedIn = !store->APIKey().empty();
-    sidebarStatusHeading->setText(signedIn ? QStringLiteral("API key configured") : QStringLiteral("Not signed in"));
-    sidebarStatusDetail->setText(signedIn ? QStringLiteral("Vendor intelligence available")
-                                          : QStringLiteral("Connect a key for vendor lookups"));
+    const AccountTexts texts = accountTexts(!store->APIKey().empty(), store->Keyring());
+    sidebarStatusHeading->setText(texts.heading);
+    // "Unlock" is a link of the detail line, so the sidebar keeps its two labels.
+    sidebarStatusDetail->setText(texts.canUnlock ? texts.sidebarDetail.toHtmlEscaped() +
+                                                       QStringLiteral(" <a href=\"unlock\">Unlock</a>")
+                                                 : texts.sidebarDetail.toHtmlEscaped());
+    sidebarStatusDetail->setAccessibleName(texts.sidebarDetail);
 }
 
 void Controller::refreshNoKeyNotice() {

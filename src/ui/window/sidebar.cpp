@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "theme/brand.h"
+#include "ui/window/account_status.h"
 #include "ui/window/controller.h"
 #include "ui/widgets/fixed_width_layout.h"
 #include "ui/widgets/layout_spacer.h"
@@ -83,6 +84,9 @@ QWidget* buildSidebar(Controller& c) {
     c.sidebarStatusDetail = new QLabel;
     c.sidebarStatusDetail->setWordWrap(true);
     c.sidebarStatusDetail->setProperty("importance", "low");
+    c.sidebarStatusDetail->setTextFormat(Qt::RichText);
+    c.sidebarStatusDetail->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    QObject::connect(c.sidebarStatusDetail, &QLabel::linkActivated, c.sidebarStatusDetail, [&c] { unlockKeyring(c); });
     for (QLabel* label : {c.sidebarStatusHeading, c.sidebarStatusDetail}) {
         label->setContentsMargins(SidebarNavButton::kIconInset, 0, 0, 0);
         column->addWidget(label);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,7 +117,7 @@ TEST_F(SignInDialogTest, AKeyringThatRefusesKeepsTheDialogOpenWithTheReason) {
     d.saveButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.saving(); }, 5000));
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(d.errorLine()->text(), QStringLiteral("Your keyring did not store the key. Unlock it and try again."));
+    EXPECT_EQ(d.errorLine()->text(), QStringLiteral("Your keyring is locked and was not unlocked. Unlock it and try again."));
     EXPECT_TRUE(d.errorLine()->toolTip().contains(QStringLiteral("the collection is locked")));
     EXPECT_TRUE(d.saveButton()->isEnabled());
     EXPECT_EQ(afterSaves_, 0);
@@ -125,6 +126,56 @@ TEST_F(SignInDialogTest, AKeyringThatRefusesKeepsTheDialogOpenWithTheReason) {
     d.saveButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return afterSaves_ == 1; }, 5000));
     EXPECT_EQ(keys_->stored(), "qv_live_new");
+}
+
+// The visible text names the cause, not only a tooltip: a user without a
+// keyring service must learn that unlocking will not help.
+TEST_F(SignInDialogTest, ARefusalNamesItsRealCause) {
+    const struct {
+        std::optional<std::string> noService;
+        std::optional<Error> failure;
+        QString text;
+    } cases[] = {
+        {"The name org.freedesktop.secrets was not provided by any .service files", std::nullopt,
+         QStringLiteral("No keyring service answers, so the key cannot be stored. Install and start gnome-keyring "
+                        "(or another Secret Service provider), then try again.")},
+        {std::nullopt, Error("secret service: No such secret collection at path: /"),
+         QStringLiteral("Your keyring did not store the key: secret service: No such secret collection at path: /")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        keys_ = std::make_shared<FakeCredentialEntry>();
+        keys_->noService = c.noService;
+        keys_->failure = c.failure;
+        store_ = std::make_shared<settings::Store>(prefs_, keys_);
+        SignInDialog& d = open();
+        type(QStringLiteral("qv_live_new"));
+        d.saveButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.saving(); }, 5000));
+        EXPECT_EQ(d.errorLine()->text(), c.text);
+        EXPECT_TRUE(d.errorLine()->wordWrap()) << "read in full, never elided";
+        EXPECT_EQ(afterSaves_, 0);
+        d.reject();
+    }
+}
+
+TEST_F(SignInDialogTest, ACancelThatComesTooLateSaysTheKeyWasSaved) {
+    const Context keyringAnswers;
+    keys_->writeGate = keyringAnswers;
+    keys_->finishesDespiteCancel = true;
+    SignInDialog& d = open();
+    type(QStringLiteral("qv_live_new"));
+    d.saveButton()->click();
+    ASSERT_TRUE(d.saving());
+    d.cancelButton()->click();
+    EXPECT_FALSE(d.isVisible());
+    keyringAnswers.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return afterSaves_ == 1; }, 5000));
+    auto* told = parent_.findChild<QMessageBox*>(QStringLiteral("savedDespiteCancel"));
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->text().contains(QStringLiteral("had already stored the key"))) << told->text().toStdString();
+    EXPECT_EQ(keys_->stored(), "qv_live_new");
+    EXPECT_EQ(store_->APIKey(), "qv_live_new");
 }
 
 TEST_F(SignInDialogTest, SignupLinkOpensTheSignupPage) {

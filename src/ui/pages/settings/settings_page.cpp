@@ -19,6 +19,7 @@
 #include "ui/widgets/segmented_control.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/wrapped_label.h"
+#include "ui/window/account_status.h"
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
 #include "ui/window/post.h"
@@ -101,8 +102,17 @@ QWidget* appearanceCard(Controller& c) {
     return settingsSectionCard(QStringLiteral("Appearance"), {16, edgeRow(texts, choice)});
 }
 
+// "Unlock", shown while a key may wait in a locked keyring.
+QPushButton* unlockButton(Controller& c, QWidget* page) {
+    auto* unlock = new QPushButton(QStringLiteral("Unlock"));
+    unlock->setObjectName(QStringLiteral("unlockKeyring"));
+    unlock->setAccessibleName(QStringLiteral("Unlock keyring"));
+    QObject::connect(unlock, &QPushButton::clicked, page, [&c] { unlockKeyring(c); });
+    return unlock;
+}
+
 // The account texts, badge and buttons, and the refresh that sets them from
-// the stored key.
+// the stored key and the keyring's state.
 QWidget* apiConnectionCard(Controller& c, QWidget* page) {
     auto* heading = new QLabel;
     heading->setObjectName(QStringLiteral("accountHeading"));
@@ -118,13 +128,14 @@ QWidget* apiConnectionCard(Controller& c, QWidget* page) {
     auto* disconnect = new QPushButton(QStringLiteral("Disconnect"));
     disconnect->setObjectName(QStringLiteral("disconnectKey"));
     disconnect->setProperty("importance", "low");
+    QPushButton* unlock = unlockButton(c, page);
 
-    c.settingsAccountRefresh = [&c, heading, hint, badgeSlot, badgeLayout, manage, disconnect] {
+    c.settingsAccountRefresh = [&c, heading, hint, badgeSlot, badgeLayout, manage, disconnect, unlock] {
         const bool signedIn = !c.store->APIKey().empty();
-        heading->setText(signedIn ? QStringLiteral("API key configured") : QStringLiteral("Not signed in"));
-        const QString hintText = signedIn
-                                     ? QStringLiteral("Vendor and device lookups are available when the service responds.")
-                                     : QStringLiteral("Connect an API key to enable vendor and device lookups.");
+        const AccountTexts texts = accountTexts(signedIn, c.store->Keyring());
+        heading->setText(texts.heading);
+        const QString hintText = texts.pageHint;
+        unlock->setVisible(texts.canUnlock);
         hint->setText(hintText);
         hint->setAccessibleName(hintText);
         while (QLayoutItem* item = badgeLayout->takeAt(0)) {
@@ -149,7 +160,7 @@ QWidget* apiConnectionCard(Controller& c, QWidget* page) {
             postToUi([&c, page, outcome = std::move(outcome)] {
                 if (!page) return;
                 if (!outcome) {
-                    c.showToast(QStringLiteral("Could not remove the key from your keyring: %1")
+                    c.showToast(QStringLiteral("Not every copy of the key was removed: %1")
                                     .arg(QString::fromStdString(outcome.error().message())));
                 }
                 c.refreshSignInButton();
@@ -159,7 +170,8 @@ QWidget* apiConnectionCard(Controller& c, QWidget* page) {
     c.settingsAccountRefresh();
 
     auto* account = edgeRow(stacked(heading, hint), badgeSlot);
-    return settingsSectionCard(QStringLiteral("API connection"), {16, account, 12, buttonGroup({manage, disconnect})});
+    return settingsSectionCard(QStringLiteral("API connection"),
+                               {16, account, 12, buttonGroup({manage, unlock, disconnect})});
 }
 
 QWidget* privacyCard(Controller& c, QWidget* page) {

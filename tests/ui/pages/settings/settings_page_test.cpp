@@ -16,6 +16,7 @@
 #include "ui/widgets/badge_pill.h"
 #include "ui/widgets/segmented_control.h"
 #include "ui/widgets/themed_text.h"
+#include "ui/widgets/toast.h"
 #include "ui/window/window_fixture.h"
 
 namespace qv::ui {
@@ -33,6 +34,7 @@ protected:
     QString hint() { return find<ThemedText>("accountHint")->text(); }
     QPushButton* manage() { return find<QPushButton>("manageKey"); }
     QPushButton* disconnect() { return find<QPushButton>("disconnectKey"); }
+    QPushButton* unlock() { return find<QPushButton>("unlockKeyring"); }
     QStringList badges() {
         QStringList texts;
         // Not a QObject type of its own: findChildren would match any widget.
@@ -83,22 +85,55 @@ TEST_F(SettingsPageTest, SignInAndDisconnectFromThePageTakeEffectEverywhereAtOnc
     EXPECT_EQ(keys_->stored(), std::nullopt);
 }
 
-TEST_F(SettingsPageTest, FollowsAKeyThatTheKeyringHandsOverLater) {
+// A key in a locked keyring: the page and the sidebar say so and offer
+// Unlock; activating the window or scanning never asks the keyring to unlock.
+TEST_F(SettingsPageTest, ALockedKeyringOffersUnlockAndNothingElseAsks) {
     keys_->secret = "qv_live_later";
-    keys_->locked = true;  // locked at start: reads find no entry
+    keys_->locked = true;
     MainWindow& w = open();
     w.show();
-    EXPECT_EQ(heading(), QStringLiteral("Not signed in"));
+    c().showSettingsPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heading() == QStringLiteral("Keyring locked"); }, 5000));
+    EXPECT_TRUE(unlock()->isVisible());
+    EXPECT_EQ(c().sidebarStatusHeading->text(), QStringLiteral("Keyring locked"));
+    EXPECT_TRUE(c().sidebarStatusDetail->text().contains(QStringLiteral("<a href=\"unlock\">Unlock</a>")));
+    for (int i = 0; i < 3; ++i) c().store->RefreshAPIKey();  // as window activations do
+    QTest::qWait(50);
+    EXPECT_EQ(keys_->unlocks, 0);
 
-    keys_->locked = false;
-    // As each activation of the window does; right after the first read it is ignored.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            c().store->RefreshAPIKey();
-            return heading() == QStringLiteral("API key configured");
-        },
-        5000));
+    unlock()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heading() == QStringLiteral("API key configured"); }, 5000));
+    EXPECT_EQ(keys_->unlocks, 1);
+    EXPECT_FALSE(unlock()->isVisible());
     EXPECT_EQ(c().sidebarStatusHeading->text(), QStringLiteral("API key configured"));
+}
+
+TEST_F(SettingsPageTest, WithoutAKeyringServiceThePageSaysWhatToInstall) {
+    keys_->noService = "The name org.freedesktop.secrets was not provided by any .service files";
+    MainWindow& w = open();
+    w.show();
+    c().showSettingsPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heading() == QStringLiteral("No keyring service"); }, 5000));
+    EXPECT_TRUE(hint().contains(QStringLiteral("install and start gnome-keyring"))) << hint().toStdString();
+    EXPECT_FALSE(unlock()->isVisible());
+    EXPECT_EQ(c().sidebarStatusHeading->text(), QStringLiteral("No keyring service"));
+}
+
+// A key of an older version, in the clear, goes on Disconnect even when no
+// keyring answers; the toast says what could not be removed.
+TEST_F(SettingsPageTest, DisconnectRemovesTheClearCopyWhenNoKeyringAnswers) {
+    ASSERT_TRUE(prefs()->SetText("quorvalan.apiKey", "qv_live_legacy"));
+    keys_->noService = "Cannot autolaunch D-Bus without X11 $DISPLAY";
+    MainWindow& w = open();
+    w.show();
+    c().showSettingsPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heading() == QStringLiteral("API key configured"); }, 5000));
+    disconnect()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heading() == QStringLiteral("No keyring service"); }, 5000));
+    EXPECT_FALSE(prefs()->Has("quorvalan.apiKey"));
+    ASSERT_TRUE(c().toast);
+    EXPECT_TRUE(c().toast->label()->text().contains(QStringLiteral("removed from the preferences but not from the keyring")))
+        << c().toast->label()->text().toStdString();
 }
 
 TEST_F(SettingsPageTest, ThemeChoiceStartsFromTheStoredTextAndRecoloursTheWindowAtOnce) {
