@@ -39,7 +39,8 @@ function(qv_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   qv_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # Each case gets its own bound, so that a hang fails fast instead of holding CI.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
 # qv_fuzz_target(name SOURCES ... [DEPS ...] [CORPUS dir])
@@ -56,7 +57,10 @@ function(qv_fuzz_target name)
   else()
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/driver.cpp)
     add_test(NAME fuzz.${name} COMMAND ${name} --runs=20000 --seconds=20 ${ARG_CORPUS})
+    # The replay stops itself after 20 s; the margin covers a loaded machine.
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 120)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   qv_warnings(${name})
 endfunction()
+

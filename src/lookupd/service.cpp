@@ -98,7 +98,7 @@ Response Service::handle(const Request& request, std::string_view requestId) {
 std::optional<Response> Service::refuseKey(const Request& request, std::string_view requestId) {
     const auto* key = keys_.find(bearerToken(request.authorization));
     if (!key) return failure(401, "missing or invalid API key", requestId);
-    if (!limiter_.allow(*key)) return failure(429, "rate limit exceeded for this API key", requestId);
+    if (!limiter_.allow(*key, config_.now())) return failure(429, "rate limit exceeded for this API key", requestId);
     return std::nullopt;
 }
 
@@ -109,7 +109,7 @@ std::optional<Response> Service::refuseSignals(const Request& request, std::stri
     if (!isJson(request.contentType)) {
         return failure(415, "signals must be sent as Content-Type: application/json", requestId);
     }
-    const auto decision = signalPosts_.take(std::string(request.clientAddress));
+    const auto decision = signalPosts_.take(std::string(request.clientAddress), config_.now());
     if (decision == RateLimiter::Decision::allowed) return std::nullopt;
     auto refused = failure(429, "too many signal posts from this address; try again later", requestId);
     if (decision == RateLimiter::Decision::firstRefusal) {

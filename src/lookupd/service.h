@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ struct ServiceConfig {
     // Anonymous signal posts per client address: a burst, then one per 6 s.
     double signalPostsPerSecond = 1.0 / 6;
     double signalPostBurst = 10;
+    // The clock that the limits refill on; tests stop it.
+    std::function<RateLimiter::Clock::time_point()> now = [] { return RateLimiter::Clock::now(); };
 };
 
 // One HTTP request as the service sees it; the views live for the call.

@@ -6,7 +6,7 @@ namespace qv::product {
 
 inline constexpr const char* kAppID = "com.quorvalan.scanner";
 inline constexpr const char* kAppName = "Quorvalan Scanner";
-inline constexpr const char* kAppVersion = "1.1.0";
+extern const char* const kAppVersion;  // the CMake project version
 inline constexpr int kBuildNumber = 0;
 
 }  // namespace qv::product

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "apiclient/wire.h"
+#include "product/metadata.h"
 #include "product/service_addresses.h"
 #include "loopback_server.h"
 
@@ -90,7 +92,7 @@ TEST(ApiClient, NewUsesTheBuiltInServiceAndTheTwentySecondTimeout) {
     EXPECT_EQ(c.BaseURL, "https://api.quorvalan.com");
     EXPECT_EQ(c.HTTPClient.options().timeout, 20s);
     EXPECT_EQ(New("http://127.0.0.1:1/", "k").BaseURL, "http://127.0.0.1:1/");  // kept as given
-    EXPECT_EQ(userAgent(), "quorvalan-scanner/1.1.0 (+https://quorvalan.com/downloads)");
+    EXPECT_EQ(userAgent(), fmt::format("quorvalan-scanner/{} (+https://quorvalan.com/downloads)", product::kAppVersion));
     EXPECT_TRUE(c.HasKey());
     EXPECT_FALSE(New("", "").HasKey());
 }
@@ -265,6 +267,45 @@ TEST(ApiClient, SuccessBodiesThatAreNotTheExpectedJson) {
         auto r = service.client().ExtractText(Context(), "x");
         ASSERT_TRUE(r) << r.error().message();
         EXPECT_TRUE(r->empty());  // no "results": nothing found
+    }
+}
+
+// A nested member of the wrong type is an error, never an empty value that
+// would read as "nothing known"; null counts as absent at every level.
+TEST(ApiClient, NestedMembersOfTheWrongTypeAreErrors) {
+    const struct {
+        const char* body;
+        const char* error;  // nullptr: decodes
+    } cases[] = {
+        {R"({"device": {"category": 5}})", "\"category\" is not a string"},
+        {R"({"device": {"confidence": ["high"]}})", "\"confidence\" is not a string"},
+        {R"({"device": "phone"})", "\"device\" is not an object"},
+        {R"({"registry": {"source": {}}})", "\"source\" is not a string"},
+        {R"({"virtualization": {"detected": "yes"}})", "\"detected\" is not a boolean"},
+        {R"({"virtualization": {"platform": 1}})", "\"platform\" is not a string"},
+        {R"({"special_use": {"name": false}})", "\"name\" is not a string"},
+        {R"({"special_use": {"detected": 1}})", "\"detected\" is not a boolean"},
+        {R"({"randomization": {"confidence": 0.5}})", "\"confidence\" is not a string"},
+        {R"({"vendor": {"slug": true}})", "\"slug\" is not a string"},
+        {R"({"local_vendor_derivation": {"organization": 7}})", "\"organization\" is not a string"},
+        {R"({"local_vendor_derivation": {"detected": "no"}})", "\"detected\" is not a boolean"},
+        {R"({"device": {"category": null}, "registry": null})", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto one = decodeResult(c.body);
+        const auto batch = decodeResults(std::string(R"({"results": [{}, )") + c.body + "]}");
+        if (!c.error) {
+            ASSERT_TRUE(one) << one.error().message();
+            EXPECT_TRUE(one->Device.Category.empty());
+            EXPECT_FALSE(one->Registry);
+            EXPECT_TRUE(batch);
+            continue;
+        }
+        ASSERT_FALSE(one);
+        EXPECT_EQ(one.error().message(), c.error);
+        ASSERT_FALSE(batch);
+        EXPECT_EQ(batch.error().message(), c.error);
     }
 }
 

@@ -37,11 +37,17 @@ TEST(RFC3339, ParsesEveryFormAndRoundTrips) {
     EXPECT_EQ(parseRFC3339(formatRFC3339Local(now)).value(), now);
 }
 
+TEST(RFC3339, OffsetsAtTheirLimitsAreAccepted) {
+    EXPECT_EQ(parseRFC3339("2026-12-15T23:59:05+23:59").value(), parseRFC3339("2026-12-15T00:00:05Z").value());
+    EXPECT_EQ(parseRFC3339("2026-12-15T00:00:05-23:59").value(), parseRFC3339("2026-12-15T23:59:05Z").value());
+}
+
 TEST(RFC3339, RejectsMalformedText) {
     for (const char* bad : {"", "2026-12-15", "2026-12-15T12:00:05", "2026-13-01T00:00:00Z", "2023-02-29T00:00:00Z",
                             "2026-12-15T24:00:00Z", "2026-12-15T12:00:05.Z", "2026-12-15T12:00:05+0100",
                             "2026-12-15T12:00:05Zjunk", "2026-12-15T12:00:60Z", "1013-12-15T13:04:05Z",
-                            "9999-12-31T23:59:59Z"}) {
+                            "9999-12-31T23:59:59Z", "2026-12-15T12:00:05+24:00", "2026-12-15T12:00:05-01:60",
+                            "2026-12-15T12:00:05+99:00"}) {
         auto parsed = parseRFC3339(bad);
         ASSERT_FALSE(parsed) << bad;
         EXPECT_TRUE(parsed.error().message().starts_with("parsing time \"")) << parsed.error().message();

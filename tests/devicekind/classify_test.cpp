@@ -36,6 +36,8 @@ TEST(DeviceKind, Classify) {
         {"computer (high)", "Johns-iPad", "", Kind::Tablet, Source::LocalSpecific},
         {"computer (high)", "living-room-tablet", "", Kind::Computer, Source::API},
         {"computer (low)", "living-room-tablet", "", Kind::Tablet, Source::LocalGeneric},
+        {"computer (medium)", "living-room-tablet", "", Kind::Computer, Source::API},  // only "low" yields
+        {"smartphone (medium)", "", "android", Kind::Mobile, Source::API},
         {"", "living-room-tablet", "", Kind::Tablet, Source::LocalGeneric},
         {"smartphone (medium)", "desk", "", Kind::Mobile, Source::API},
         {"tablet (high)", "", "", Kind::Tablet, Source::API},
@@ -59,6 +61,9 @@ TEST(DeviceKind, Classify) {
         {"", "Mate-20-Pro", "", Kind::Mobile, Source::LocalSpecific},
         {"", "cell phone", "", Kind::Mobile, Source::LocalGeneric},
         {"", "galaxy", "tab", Kind::Tablet, Source::LocalGeneric},  // "galaxy" + " " + "tab"
+        // A generic tablet word beats a specific phone name.
+        {"", "Galaxy-Tab-S10-Ultra", "", Kind::Tablet, Source::LocalGeneric},
+        {"", "Redmi-Pad", "", Kind::Tablet, Source::LocalGeneric},
         {"smart speaker (high)", "echo", "", Kind::Smart, Source::API},
         {"unknown", "", "", Kind::Smart, Source::API},  // the row model never builds this label
     };

@@ -117,8 +117,9 @@ TEST(HttpClient, CancellingAbortsAWaitingRequestPromptly) {
     SilentServer silent;
     Context ctx;
     std::atomic<Clock::time_point> cancelledAt{};
+    // Cancelled once the request waits on the server, not after a guessed sleep.
     std::thread canceller([&] {
-        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(silent.waitForConnection());
         cancelledAt = Clock::now();
         ctx.cancel();
     });
@@ -131,15 +132,18 @@ TEST(HttpClient, CancellingAbortsAWaitingRequestPromptly) {
     EXPECT_TRUE(res.error().error.isCanceled());
     EXPECT_EQ(res.error().stage, Stage::Sending);
     EXPECT_EQ(res.error().error.message(), "http: GET \"" + silent.url("/") + "\": context canceled");
-    EXPECT_LT(latency, 100ms);
+    // A wakeup takes well under a millisecond; a transfer that only noticed
+    // the cancel at its idle progress call would take about a second.
+    EXPECT_LT(latency, 500ms);
 }
 
 TEST(HttpClient, CancellingAbortsWhileTheBodyTrickles) {
     LoopbackServer srv;
-    Gate gate;
+    Gate gate, firstSent;
     srv.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/plain", [&](std::size_t offset, httplib::DataSink& sink) {
             if (offset == 0) return sink.write("first", 5);
+            firstSent.open();
             gate.wait();
             sink.done();
             return true;
@@ -147,21 +151,22 @@ TEST(HttpClient, CancellingAbortsWhileTheBodyTrickles) {
     });
     srv.start();
     Context ctx;
+    std::atomic<Clock::time_point> cancelledAt{};
     std::thread canceller([&] {
-        std::this_thread::sleep_for(100ms);
+        firstSent.wait();  // the body has begun
+        cancelledAt = Clock::now();
         ctx.cancel();
     });
 
-    const auto start = Clock::now();
     auto res = Client().exchange(ctx, {"GET", srv.url("/slow"), {}, ""});
-    const auto took = Clock::now() - start;
+    const auto latency = Clock::now() - cancelledAt.load();
     canceller.join();
     gate.open();
 
     ASSERT_FALSE(res);
     EXPECT_TRUE(res.error().error.isCanceled());
     EXPECT_EQ(res.error().stage, Stage::Reading);
-    EXPECT_LT(took, 1s);
+    EXPECT_LT(latency, 500ms);
 }
 
 TEST(HttpClient, DeadlinesOfTheContextAndOfTheClientAreDeadlineErrors) {

@@ -43,6 +43,9 @@ public:
     SilentServer& operator=(const SilentServer&) = delete;
 
     std::string url(std::string_view path = "") const;
+    // Waits up to 10 s until a client has connected (the connection waits in
+    // the backlog); false when none did.
+    bool waitForConnection() const;
 
 private:
     int fd_ = -1;

@@ -92,5 +92,20 @@ TEST(ConnectionLimits, CapsEachAddressAndTheWhole) {
     EXPECT_EQ(limits.open(), 0u);
 }
 
+// A closed connection starts a new run for its address, so the next refusal
+// is logged again, also while the total has room.
+TEST(ConnectionLimits, ClosingStartsANewRunOfRefusals) {
+    using A = ConnectionLimits::Admission;
+    ConnectionLimits limits(2, 10);
+    EXPECT_EQ(limits.open("a"), A::admitted);
+    EXPECT_EQ(limits.open("a"), A::admitted);
+    EXPECT_EQ(limits.open("a"), A::firstRefusal);
+    EXPECT_EQ(limits.open("a"), A::refused);
+    limits.close("a");
+    EXPECT_EQ(limits.open("a"), A::admitted);
+    EXPECT_EQ(limits.open("a"), A::firstRefusal);
+    EXPECT_EQ(limits.open("a"), A::refused);
+}
+
 }  // namespace
 }  // namespace qv::lookupd

@@ -25,6 +25,13 @@ using nlohmann::json;
 
 constexpr const char* kKey = "test-key-7f3a";
 
+// Rate limits never refill while a test runs, however slow the machine.
+ServiceConfig stoppedClock(ServiceConfig config) {
+    const auto frozen = RateLimiter::Clock::now();
+    config.now = [frozen] { return frozen; };
+    return config;
+}
+
 // One running service with its own database and request log.
 class Running {
 public:
@@ -35,7 +42,7 @@ public:
           keys_(*KeyRing::parse(fmt::format("# test\n{}\nsecond-key\n", kKey))),
           signals_(std::move(*SignalStore::open(db))),
           analyzer_(registry_, catalog_),
-          service_(analyzer_, keys_, *signals_, {"1.2.0", "https://example.test/download", rateLimit}),
+          service_(analyzer_, keys_, *signals_, stoppedClock({"1.2.0", "https://example.test/download", rateLimit})),
           log_(std::tmpfile()),
           server_(service_, {"127.0.0.1", 0, 8, 1 << 20, log_, std::move(tlsCert), std::move(tlsKey)}) {
         port_ = *server_.start();

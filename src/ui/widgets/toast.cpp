@@ -34,13 +34,18 @@ void showToast(QWidget* window, QPointer<Toast>& current, const QString& message
     // Screen readers speak an alert as it appears.
     notifyAccessible(toast, QAccessible::Alert);
     current = toast;
-    // A later toast has replaced this one by the time the timer fires, or
-    // this one is still the current toast and goes now.
-    QTimer::singleShot(Toast::kDuration, toast, [toast, &current] {
+    // Each toast owns its timer, so a later one keeps its full time. A later
+    // toast has replaced this one by the time the timer fires, or this one is
+    // still the current toast and goes now.
+    auto* lifetime = new QTimer(toast);
+    lifetime->setObjectName(QStringLiteral("toastLifetime"));
+    lifetime->setSingleShot(true);
+    QObject::connect(lifetime, &QTimer::timeout, toast, [toast, &current] {
         if (current != toast) return;
         toast->deleteLater();
         current = nullptr;
     });
+    lifetime->start(Toast::kDuration);
 }
 
 }  // namespace qv::ui

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -212,6 +214,25 @@ TEST_F(ScanWorkflowTest, AFailedScanWithoutRowsShowsTheErrorStateAndSavesNothing
     EXPECT_EQ(c().body->currentWidget(), c().errorState);
     EXPECT_FALSE(c().searchEntry->isVisibleTo(c().window));
     EXPECT_TRUE(saved().empty());
+}
+
+// The status names why the history was not saved, once: the store's own
+// "the scan was not saved" would only repeat the status's words.
+TEST_F(ScanWorkflowTest, AScanTheHistoryCannotSaveSaysWhy) {
+    ScriptedScan::Plan plan;
+    plan.devices = devices({1, 11});
+    ScriptedScan scan(plan);
+    openWith(scan);
+    // A folder where the preference file belongs makes every write fail.
+    QFile::remove(dir_.filePath("prefs.json"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("prefs.json/taken")));
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished() && fullStatus().contains(QStringLiteral("history")); }))
+        << fullStatus().toStdString();
+    EXPECT_TRUE(fullStatus().contains(
+        QStringLiteral("The scan was not saved to the history: settings: cannot save the preferences: ")))
+        << fullStatus().toStdString();
+    EXPECT_FALSE(fullStatus().contains(QStringLiteral("history: the scan was not saved"))) << fullStatus().toStdString();
 }
 
 TEST_F(ScanWorkflowTest, AdvancedPassAddsOnlyNewAddresses) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 
 #include "ui/widgets/themed_text.h"
 
@@ -23,17 +24,21 @@ TEST(Toast, ALaterToastReplacesTheFirstAndKeepsItsFullTime) {
     EXPECT_EQ(box.right() + 1, 800 - Toast::kMargin);
     EXPECT_EQ(box.bottom() + 1, 500 - Toast::kMargin);
 
-    QTest::qWait(2000);
+    // Lifetimes are driven by hand, so a loaded machine cannot reorder them.
+    auto lifetime = [](Toast* toast) { return toast->findChild<QTimer*>(QStringLiteral("toastLifetime")); };
+    ASSERT_TRUE(lifetime(first));
+    EXPECT_TRUE(lifetime(first)->isActive());
+    EXPECT_EQ(std::chrono::milliseconds(lifetime(first)->interval()), Toast::kDuration);
+
     showToast(&window, current, QStringLiteral("Copied 00:11:22:33:44:55"));
     QPointer<Toast> second = current;
-    QTest::qWait(10);
-    EXPECT_FALSE(first) << "the first goes at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first; }, 5000)) << "the first goes at once";
+    ASSERT_TRUE(lifetime(second));
+    EXPECT_TRUE(lifetime(second)->isActive()) << "its own full time, not what was left of the first's";
+    EXPECT_EQ(std::chrono::milliseconds(lifetime(second)->interval()), Toast::kDuration);
 
-    QTest::qWait(2000);  // the first toast's 3.5 s have passed
-    EXPECT_TRUE(second);
-    EXPECT_EQ(current, second);
-
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !second; }, 2500));
+    lifetime(second)->start(0);  // its time is up
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second; }, 5000));
     EXPECT_EQ(current, nullptr);
 }
 

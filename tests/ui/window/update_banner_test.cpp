@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "product/metadata.h"
 #include "settings/settings.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/window/update_banner.h"
@@ -23,7 +24,8 @@ TEST_F(WindowTest, BannerAnnouncesTheReleaseOpensItAndCloses) {
     showUpdateOffer(c(), {"1.2.0-beta", "https://quorvalan.com/downloads/1.2.0"});
     EXPECT_TRUE(c().updateBanner->isVisible());
     EXPECT_EQ(c().updateBannerText->text(),
-              QStringLiteral("Quorvalan Scanner 1.2.0-beta is available ,  you're on 1.1.0."));
+              QStringLiteral("Quorvalan Scanner 1.2.0-beta is available ,  you're on %1.")
+                  .arg(QLatin1String(product::kAppVersion)));
 
     c().updateBanner->findChild<QPushButton*>()->click();
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://quorvalan.com/downloads/1.2.0")});
