@@ -226,7 +226,9 @@ TEST(ExportNftables, EveryElementInColonForm) {
         SCOPED_TRACE(c.text);
         const auto mac = nftablesMAC(c.text);
         EXPECT_EQ(mac.has_value(), c.mac != nullptr);
-        if (mac && c.mac) EXPECT_EQ(*mac, c.mac);
+        if (mac && c.mac) {
+            EXPECT_EQ(*mac, c.mac);
+        }
     }
     EXPECT_EQ(nonMACRecords({{"00-1a-2b-3c-4d-5e", "", "", "", ""}, {"zz", "", "", "", ""}, {"", "", "", "", ""}}), 2u);
 }

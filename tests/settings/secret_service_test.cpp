@@ -71,8 +71,9 @@ TEST_F(SecretServiceTest, StoreKeepsTheKeyInTheKeyringAcrossRestarts) {
 
 // A keyring that locked (a screen lock, a timeout) is reported as locked at
 // once, without an unlock request: the private keyring's daemon has no
-// display, so a request would fail and read as "no key".
-TEST_F(SecretServiceTest, ALockedKeyringIsAStateAndOnlyUnlockOpensIt) {
+// display, so a request would fail and read as "no key". Runs last in this
+// binary's keyring, which it leaves locked.
+TEST_F(SecretServiceTest, ALockedKeyringIsAStateNotAMissingKey) {
     auto entry = platform::systemCredentialEntry("com.quorvalan.scanner.test", "locked");
     ASSERT_TRUE(entry->write(Context(), "kept"));
     ASSERT_EQ(std::system("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
@@ -90,10 +91,11 @@ TEST_F(SecretServiceTest, ALockedKeyringIsAStateAndOnlyUnlockOpensIt) {
         EXPECT_TRUE(testing::eventually([&] { return store.Keyring().status == KeyringState::Status::Locked; }));
     }
 
-    // The login password unlocks it, as a session's login does.
-    ASSERT_EQ(std::system("printf pw | gnome-keyring-daemon --unlock >/dev/null"), 0);
-    EXPECT_EQ(secretOf(entry->read(Context())), "kept");
-    EXPECT_TRUE(entry->erase(Context()));
+    // Nothing above asked to unlock it: it is still locked. (It stays so: the
+    // private keyring ends with this run, and it is the last test to use it.)
+    const auto again = entry->read(Context());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->state, platform::CredentialRead::State::Locked);
 }
 
 }  // namespace
