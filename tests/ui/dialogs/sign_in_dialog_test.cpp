@@ -167,6 +167,7 @@ TEST_F(SignInDialogTest, ACancelThatComesTooLateSaysTheKeyWasSaved) {
     type(QStringLiteral("qv_live_new"));
     d.saveButton()->click();
     ASSERT_TRUE(d.saving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys_->writes == 1; }, 5000)) << "the keyring has the key in hand";
     d.cancelButton()->click();
     EXPECT_FALSE(d.isVisible());
     keyringAnswers.cancel();
