@@ -12,6 +12,7 @@ function(qv_qt_test name)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/ui/qt_test_main.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Test GTest::gtest GTest::gmock)
   qv_warnings(${name})
+  # TIMEOUT first: the discovery script splits the environment list at its ";".
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${QV_QT_TEST_RUNTIME_DIR}" TIMEOUT 120)
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${QV_QT_TEST_RUNTIME_DIR}")
 endfunction()
