@@ -112,6 +112,7 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
     LocalSubnet subnet;
     if (config.subnet) {
         subnet = *config.subnet;
+        if (auto onLink = checkOnLocalLink(subnet); !onLink) return std::unexpected(onLink.error());
     } else {
         auto detected = DetectLocalSubnet();
         if (!detected) return std::unexpected(detected.error());
