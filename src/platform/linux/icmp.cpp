@@ -19,9 +19,10 @@ namespace qv::platform {
 
 namespace {
 
-// Ties `fd` to the interface: to the device itself (0.0.0.0 to bind to
-// then), else to an address of it from which the system's route to that
-// address's subnet leaves, which sends from it; nullopt when neither works.
+// Ties `fd` to the interface: to the device where the system allows that
+// (then the address to bind is 0.0.0.0), else to an address of it that the
+// system's own route to its subnet sends from, so that binding it really
+// sends through there. nullopt when neither holds.
 std::optional<Ipv4> bindToInterface(int fd, std::string_view interfaceName) {
     const std::string name(interfaceName);
     if (::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.c_str(), static_cast<socklen_t>(name.size())) == 0) {
