@@ -7,14 +7,15 @@ its echo requests and its mDNS and SSDP searches leave through it.
 Like a host with two links on one LAN should be, the scanner answers ARP for
 an address only on that address's interface (arp_ignore=1, arp_announce=2):
 otherwise either interface may answer for both, and a reply arrives wherever
-the last answer pointed."""
+the last answer pointed. Reverse-path filtering is off on the second link,
+whose subnet the routes reach through the first."""
 import json
 import os
 import subprocess
 import sys
 
 SECOND_IF, SECOND_IP, SECOND_MAC = "lan1", "10.77.0.50", "02:71:76:00:00:32"
-SYSCTLS = ("net.ipv4.conf.all.arp_ignore", "net.ipv4.conf.all.arp_announce")
+SYSCTLS = ("net.ipv4.conf.all.arp_ignore", "net.ipv4.conf.all.arp_announce", "net.ipv4.conf.all.rp_filter")
 
 truth_path = os.environ.get("QV_LAB_TRUTH")
 if not truth_path:
@@ -42,6 +43,8 @@ try:
     subprocess.run(["ip", "-n", switch, "link", "set", "p-scan2", "master", "br0", "up"], check=True)
     sysctl("net.ipv4.conf.all.arp_ignore", 1)
     sysctl("net.ipv4.conf.all.arp_announce", 2)
+    sysctl("net.ipv4.conf.all.rp_filter", 0)
+    sysctl(f"net.ipv4.conf.{SECOND_IF}.rp_filter", 0)
     subprocess.run(["ip", "addr", "add", f"{SECOND_IP}/{prefix}", "dev", SECOND_IF], check=True)
     subprocess.run(["ip", "link", "set", SECOND_IF, "up"], check=True)
 
