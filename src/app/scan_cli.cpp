@@ -7,6 +7,7 @@
 #include "base/duration_text.h"
 #include "base/json_text.h"
 #include "base/quote.h"
+#include "discover/end_notes.h"
 #include "rawscan/hosts.h"
 
 namespace qv::app {
@@ -28,11 +29,16 @@ const char* const kScanUsage =
     "                    by sending it one 1-byte UDP datagram to port 9 (discard)\n"
     "  --json            one JSON object per line: each device as\n"
     "                    {\"ip\",\"mac\",\"hostname\",\"local_hint\"}, then\n"
-    "                    {\"done\":true,\"subnet\",\"devices\",\"duration_ms\"}\n"
+    "                    {\"done\":true,\"subnet\",\"devices\",\"duration_ms\",\"stopped\",\n"
+    "                    \"probed\",\"total\"} (and \"advanced_probed\",\"advanced_total\"\n"
+    "                    with --advanced); fewer probed than total addresses\n"
+    "                    without a stop means the time limit cut the sweep\n"
     "  -h, --help        show this help\n"
     "\n"
     "Ctrl-C stops the scan and still prints what was found. Exit status: 0 when the\n"
-    "scan ran, 1 when no network could be detected, 2 for a wrong command line.\n";
+    "scan ran, 1 when no network could be detected, 2 for a wrong command line\n"
+    "(a range off this computer's networks included), 3 when the subnet has no\n"
+    "addresses to sweep (/31, /32, or wider than /16).\n";
 
 std::expected<ScanCommandLine, std::string> parseScanCommandLine(std::span<const char* const> args) {
     ScanCommandLine options;
@@ -76,21 +82,7 @@ std::expected<discover::LocalSubnet, Error> subnetOfRange(
     std::string_view cidr, const std::vector<discover::LocalSubnet>& candidates) {
     if (auto hosts = rawscan::hostsInCIDR(cidr); !hosts) return std::unexpected(hosts.error());
     const auto range = *parseCIDR(cidr);
-    auto holds = [](Ipv4 network, int prefix, Ipv4 address) {
-        const auto mask = prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - prefix);
-        return (network.value & mask) == (address.value & mask);
-    };
-    for (const auto& subnet : candidates) {
-        const int linkPrefix = subnet.CIDR.prefixLength;
-        if (linkPrefix <= range.prefixLength && holds(subnet.LocalIP, linkPrefix, range.address)) {
-            auto scanned = subnet;
-            scanned.CIDR = {range.address, range.prefixLength};
-            // "This device" only when this computer is inside the scanned range.
-            if (!holds(range.address, range.prefixLength, subnet.LocalIP)) scanned.LocalMAC.clear();
-            return scanned;
-        }
-    }
-    return discover::LocalSubnet{"", range.address, {}, {range.address, range.prefixLength}};
+    return discover::subnetOnLink({range.address, range.prefixLength}, candidates);
 }
 
 namespace {
@@ -142,23 +134,39 @@ void ScanPrinter::progress(int completed, int total) {
     progressShown_ = true;
 }
 
-void ScanPrinter::finish(const std::string& subnet, std::size_t devices, std::chrono::nanoseconds discoveryTime,
-                         bool stopped) {
+void ScanPrinter::finish(const ScanEnd& end) {
     std::lock_guard guard(lock_);
     clearProgress();
-    const auto summary = fmt::format("{} device{} on {} in {}{}\n", devices, devices == 1 ? "" : "s", subnet,
-                                     roundedDurationText(discoveryTime), stopped ? " (stopped)" : ".");
-    if (json_) {
-        nlohmann::ordered_json line{
-            {"done", true},
-            {"subnet", subnet},
-            {"devices", devices},
-            {"duration_ms", std::chrono::duration_cast<std::chrono::milliseconds>(discoveryTime).count()}};
-        out_(jsonText(line) + "\n");
-        if (showProgress_) err_(summary);
-    } else {
-        out_(summary);
+    const auto subnet = end.subnet.cidrText();
+    auto summary = fmt::format("{} device{} on {} in {}{}", end.devices, end.devices == 1 ? "" : "s", subnet,
+                               roundedDurationText(end.discoveryTime), end.stopped ? " (stopped)" : ".");
+    if (!end.stopped) {
+        auto note = discover::emptySweepNote(end.subnet);
+        if (note.empty()) note = discover::deadlineNote(end.deadlinePassed, end.probed, end.total);
+        if (!note.empty()) summary += " " + note;
+        if (end.advanced) {
+            if (auto cut = discover::advancedDeadlineNote(end.advanced->probed, end.advanced->total); !cut.empty()) {
+                summary += " " + cut;
+            }
+        }
     }
+    summary += '\n';
+    if (!json_) return out_(summary);
+
+    nlohmann::ordered_json line{
+        {"done", true},
+        {"subnet", subnet},
+        {"devices", end.devices},
+        {"duration_ms", std::chrono::duration_cast<std::chrono::milliseconds>(end.discoveryTime).count()},
+        {"stopped", end.stopped},
+        {"probed", end.probed},
+        {"total", end.total}};
+    if (end.advanced) {
+        line["advanced_probed"] = end.advanced->probed;
+        line["advanced_total"] = end.advanced->total;
+    }
+    out_(jsonText(line) + "\n");
+    if (showProgress_) err_(summary);
 }
 
 }  // namespace qv::app

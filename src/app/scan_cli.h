@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "discover/device.h"
 #include "discover/subnet.h"
+#include "rawscan/sweep.h"
 
 namespace qv::app {
 
@@ -36,10 +37,22 @@ std::expected<discover::LocalSubnet, Error> subnetOfInterface(
     std::string_view name, const std::vector<discover::LocalSubnet>& candidates);
 
 // The subnet to scan for --subnet: the range given, seen from the local
-// interface whose subnet holds it, if any ("This device" is reported when the
-// range also holds this computer's address).
+// interface whose subnet holds it ("This device" is reported when the range
+// also holds this computer's address); an error for a range off every link.
 std::expected<discover::LocalSubnet, Error> subnetOfRange(
     std::string_view cidr, const std::vector<discover::LocalSubnet>& candidates);
+
+// How a scan ended, for its closing line.
+struct ScanEnd {
+    discover::LocalSubnet subnet;
+    std::size_t devices = 0;
+    std::chrono::nanoseconds discoveryTime{0};
+    bool stopped = false;          // by the user (Ctrl-C)
+    bool deadlinePassed = false;   // the sweep's time limit
+    int probed = 0;                // addresses the sweep probed before it ended
+    int total = 0;                 // host addresses of the subnet
+    std::optional<rawscan::Coverage> advanced;  // the ARP pass, when it ran
+};
 
 // Writes the scan as it goes: an aligned table or JSON lines on standard
 // output, progress on a terminal's standard error. Safe for concurrent calls.
@@ -50,7 +63,9 @@ public:
 
     void device(const discover::Device& device);
     void progress(int completed, int total);
-    void finish(const std::string& subnet, std::size_t devices, std::chrono::nanoseconds discoveryTime, bool stopped);
+    // The closing summary: the table's last line, or the JSON closing line
+    // (with the summary on a terminal's standard error).
+    void finish(const ScanEnd& end);
 
 private:
     void clearProgress();

@@ -1,4 +1,5 @@
 // quorvalan-scan: the discovery engine from the command line.
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -16,6 +17,12 @@ using qv::platform::writeStandardError;
 
 constexpr auto kScanDeadline = 90s;
 constexpr auto kAdvancedDeadline = 45s;
+
+void raiseTo(std::atomic<int>& value, int candidate) {
+    int seen = value.load();
+    while (candidate > seen && !value.compare_exchange_weak(seen, candidate)) {
+    }
+}
 
 int fail(int code, const std::string& message) {
     writeStandardError("quorvalan-scan: " + message + "\n");
@@ -60,6 +67,9 @@ int main(int argc, char** argv) {
     };
 
     discover::Result result;
+    // How far the sweep got before its context ended: probes that finish
+    // after that are addresses it no longer tried.
+    std::atomic<int> probed{0};
     auto scanned = discover::ScanStream(
         scanCtx,
         [&](const discover::Progress& event) {
@@ -68,11 +78,19 @@ int main(int argc, char** argv) {
             } else if (!event.Device.IP.empty()) {
                 report(event.Device);
             } else {
+                if (!scanCtx.done()) raiseTo(probed, event.Completed);
                 printer.progress(event.Completed, event.Total);
             }
         },
         options);
     if (!scanned) return fail(1, scanned.error().message());
+
+    app::ScanEnd end;
+    end.subnet = result.Subnet;
+    end.discoveryTime = result.Duration;
+    end.total = static_cast<int>(result.Subnet.Hosts().size());
+    end.probed = scanCtx.done() ? probed.load() : end.total;
+    end.deadlinePassed = scanCtx.done() && !root.done();
 
     if (commandLine->advanced && !scanCtx.done()) {
         const auto advancedCtx = scanCtx.withTimeout(kAdvancedDeadline);
@@ -80,15 +98,16 @@ int main(int argc, char** argv) {
                                              [&](const rawscan::Result& found) {
                                                  report({found.IP.toString(), formatMAC(found.MAC), "", ""});
                                              });
-        if (!swept) writeStandardError("quorvalan-scan: advanced scan: " + swept.error().message() + "\n");
+        if (swept) end.advanced = *swept;
+        else writeStandardError("quorvalan-scan: advanced scan: " + swept.error().message() + "\n");
     }
 
-    std::size_t count;
     {
         std::lock_guard guard(seenLock);
-        count = seen.size();
+        end.devices = seen.size();
     }
-    // A scan that reached its deadline has completed; only an interrupt stops one.
-    printer.finish(result.Subnet.cidrText(), count, result.Duration, root.done());
-    return 0;
+    end.stopped = root.done();
+    printer.finish(end);
+    // A scan that swept nothing is no scan of the network.
+    return end.total == 0 ? 3 : 0;
 }

@@ -1,38 +1,41 @@
 #include "base/json_text.h"
 
+#include <fmt/core.h>
+
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
+
+#include "base/quote.h"
+#include "base/utf8.h"
 
 namespace qv {
 
 namespace {
 
-// Those bytes occur only inside strings in serialised JSON, so a pass over the
-// whole text escapes exactly the string contents.
-std::string escapeHtmlSensitive(const std::string& dumped) {
+// Those bytes and every non-ASCII character occur only inside strings in
+// serialised JSON, so a pass over the whole text escapes exactly the string
+// contents. The dump is valid UTF-8: invalid bytes were replaced.
+std::string escapeUnsafeCharacters(const std::string& dumped) {
     std::string out;
     out.reserve(dumped.size());
-    for (std::size_t i = 0; i < dumped.size(); ++i) {
-        const char c = dumped[i];
-        if (c == '<') {
-            out += "\\u003c";
-        } else if (c == '>') {
-            out += "\\u003e";
-        } else if (c == '&') {
-            out += "\\u0026";
-        } else if (c == '\xE2' && i + 2 < dumped.size() && dumped[i + 1] == '\x80' &&
-                   (dumped[i + 2] == '\xA8' || dumped[i + 2] == '\xA9')) {
-            out += dumped[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
+    for (std::size_t i = 0; i < dumped.size();) {
+        const auto decoded = utf8::decode(dumped, i);
+        const std::size_t length = std::max<std::size_t>(decoded.length, 1);
+        const char32_t cp = decoded.codePoint;
+        if (cp == '<' || cp == '>' || cp == '&' || (cp >= 0x7F && isHiddenOrControl(cp))) {
+            out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
         } else {
-            out += c;
+            out.append(dumped, i, length);
         }
+        i += length;
     }
     return out;
 }
 
 template <typename Json>
 std::string dumpSafely(const Json& value, int indent) {
-    return escapeHtmlSensitive(value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace));
+    return escapeUnsafeCharacters(value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace

@@ -6,13 +6,11 @@
 
 namespace qv {
 
-namespace {
-
-// Code points shown escaped although they are valid: C1 controls and the
-// Unicode line and paragraph separators, which would break a line of text.
-bool needsUnicodeEscape(char32_t cp) { return (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029; }
-
-}  // namespace
+bool isHiddenOrControl(char32_t cp) {
+    auto within = [cp](char32_t first, char32_t last) { return cp >= first && cp <= last; };
+    return cp < 0x20 || within(0x7F, 0x9F) || cp == 0x061C || within(0x200B, 0x200F) || within(0x2028, 0x202E) ||
+           cp == 0x2060 || within(0x2066, 0x2069) || cp == 0xFEFF;
+}
 
 std::string quote(std::string_view text) {
     std::string out;
@@ -39,7 +37,7 @@ std::string quote(std::string_view text) {
             default:
                 if (cp < 0x20 || cp == 0x7F) {
                     out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
-                } else if (needsUnicodeEscape(cp)) {
+                } else if (isHiddenOrControl(cp)) {
                     out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
                 } else {
                     out.append(text.substr(pos, decoded.length));

@@ -5,9 +5,17 @@
 
 namespace qv {
 
+// True for code points that act on a terminal or hide or reorder text around
+// them: C0 controls and DEL, C1 controls (U+0080–U+009F), the bidi controls
+// U+061C, U+200E, U+200F, U+202A–U+202E and U+2066–U+2069, the zero-width
+// characters U+200B–U+200D, U+2060 and U+FEFF, and the line and paragraph
+// separators U+2028 and U+2029. Text from the network shows them escaped.
+bool isHiddenOrControl(char32_t codePoint);
+
 // `text` in double quotes with backslash escapes for the quote, the backslash
-// and control characters; bytes that are not valid UTF-8 appear as \xHH.
-// Printable characters, including non-ASCII ones, stay as they are.
+// and every isHiddenOrControl code point (\n and the like, \xHH below U+0080,
+// \uXXXX above); bytes that are not valid UTF-8 appear as \xHH. Printable
+// characters, including non-ASCII ones, stay as they are.
 std::string quote(std::string_view text);
 
 }  // namespace qv

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "discover/hints.h"
 
 namespace qv::discover {
+
+// The longest hint in bytes; a longer one is cut, ending with "…".
+inline constexpr std::size_t kMaxHintBytes = 128;
 
 // The friendliest text of an mDNS answer: its model=, fn=, am= or md= TXT
 // value, in that order, else its service type without the leading "_".

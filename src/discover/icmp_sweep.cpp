@@ -195,8 +195,8 @@ private:
 }  // namespace
 
 bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                          const ProbeDoneCallback& onDone) {
-    auto socket = platform::openIcmpEchoSocket();
+                          const ProbeDoneCallback& onDone, std::string_view interfaceName) {
+    auto socket = platform::openIcmpEchoSocket(interfaceName);
     if (!socket) return false;
     if (hosts.empty()) return true;
 

@@ -19,10 +19,11 @@ constexpr int kMaxDatagrams = 4096;        // a flood cannot hold the browse pas
 
 }  // namespace
 
-std::vector<MDNSHint> BrowseMDNS(const qv::Context& ctx, std::chrono::milliseconds timeout) {
+std::vector<MDNSHint> BrowseMDNS(const qv::Context& ctx, std::chrono::milliseconds timeout,
+                                 std::string_view interfaceName) {
     if (ctx.done()) return {};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto socket = platform::openUdpSocket(kTtl);
+    auto socket = platform::openUdpSocket(kTtl, interfaceName);
     if (!socket) return {};
     // Declared after the socket, so it is unregistered before the socket goes.
     const auto stop = ctx.onDone([&socket] { socket->interrupt(); });
@@ -36,7 +37,8 @@ std::vector<MDNSHint> BrowseMDNS(const qv::Context& ctx, std::chrono::millisecon
     for (int i = 0; i < kMaxDatagrams; ++i) {
         const auto datagram = socket->receive(buffer, deadline);
         if (!datagram) break;
-        if (auto records = parseMDNSResponse({buffer.data(), datagram->size})) collector.add(*records);
+        auto records = parseMDNSResponse({buffer.data(), datagram->size});
+        if (records) collector.add(*records, datagram->sender);
     }
     return std::move(collector).finish();
 }

@@ -18,9 +18,13 @@ inline constexpr std::array<std::string_view, 13> mdnsServiceTypes{
 
 // Asks the local network once over IPv4 multicast for every type of
 // mdnsServiceTypes and collects the answering instances until `timeout`
-// passes or `ctx` ends. One hint per instance of a type that has an IPv4
-// address, in the order they were collected; the same device may appear
-// under several types. Empty when no socket could be opened. Thread-safe.
-std::vector<MDNSHint> BrowseMDNS(const qv::Context& ctx, std::chrono::milliseconds timeout);
+// passes or `ctx` ends, whatever keeps arriving. One hint per instance of a
+// type that has an IPv4 address and answered for itself, in the order they
+// were collected; the same device may appear under several types. Empty when
+// no socket could be opened. Thread-safe.
+// The questions leave through `interfaceName` (the system's default when
+// empty).
+std::vector<MDNSHint> BrowseMDNS(const qv::Context& ctx, std::chrono::milliseconds timeout,
+                                 std::string_view interfaceName = {});
 
 }  // namespace qv::discover

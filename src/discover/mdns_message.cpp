@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace qv::discover {
 
@@ -17,10 +18,21 @@ namespace {
 
 constexpr std::uint16_t kClassMask = 0x7fff;  // the top bit is mDNS's cache-flush flag
 
+constexpr std::size_t kHeaderSize = 12;
+
 struct PacketFree {
     void operator()(ldns_pkt* p) const { ldns_pkt_free(p); }
 };
 using Packet = std::unique_ptr<ldns_pkt, PacketFree>;
+
+struct RecordFree {
+    void operator()(ldns_rr* rr) const { ldns_rr_free(rr); }
+};
+using Record = std::unique_ptr<ldns_rr, RecordFree>;
+
+std::uint16_t read16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
 
 // A name in wire form (length-prefixed labels, uncompressed) as text.
 std::string nameText(const ldns_rdf* rdf) {
@@ -82,13 +94,6 @@ std::optional<MDNSRecord> record(const ldns_rr* rr) {
     }
 }
 
-void appendRecords(const ldns_rr_list* list, std::vector<MDNSRecord>& out) {
-    if (list == nullptr) return;
-    for (std::size_t i = 0; i < ldns_rr_list_rr_count(list); ++i) {
-        if (auto r = record(ldns_rr_list_rr(list, i))) out.push_back(std::move(*r));
-    }
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> mdnsQuery(std::string_view name) {
@@ -106,14 +111,29 @@ std::vector<std::uint8_t> mdnsQuery(std::string_view name) {
     return bytes;
 }
 
+// Record by record rather than through ldns_wire2pkt: that one keeps only
+// the last TSIG record of a packet and leaks the ones before it, and a
+// response is anyone's to write.
 std::optional<std::vector<MDNSRecord>> parseMDNSResponse(std::span<const std::uint8_t> bytes) {
-    ldns_pkt* raw = nullptr;
-    if (ldns_wire2pkt(&raw, bytes.data(), bytes.size()) != LDNS_STATUS_OK) return std::nullopt;
-    Packet packet(raw);
-    if (!ldns_pkt_qr(packet.get())) return std::nullopt;
+    if (bytes.size() < kHeaderSize || (bytes[2] & 0x80) == 0) return std::nullopt;  // no QR bit: a query
+    const std::pair<ldns_pkt_section, std::uint16_t> sections[] = {
+        {LDNS_SECTION_QUESTION, read16(bytes, 4)},
+        {LDNS_SECTION_ANSWER, read16(bytes, 6)},
+        {LDNS_SECTION_AUTHORITY, read16(bytes, 8)},
+        {LDNS_SECTION_ADDITIONAL, read16(bytes, 10)},
+    };
     std::vector<MDNSRecord> records;
-    appendRecords(ldns_pkt_answer(packet.get()), records);
-    appendRecords(ldns_pkt_additional(packet.get()), records);
+    std::size_t pos = kHeaderSize;
+    for (const auto& [section, count] : sections) {
+        for (std::uint16_t i = 0; i < count; ++i) {
+            ldns_rr* raw = nullptr;
+            if (ldns_wire2rr(&raw, bytes.data(), bytes.size(), &pos, section) != LDNS_STATUS_OK) return std::nullopt;
+            const Record rr(raw);
+            const bool wanted = section == LDNS_SECTION_ANSWER || section == LDNS_SECTION_ADDITIONAL;
+            if (!wanted) continue;
+            if (auto r = record(rr.get())) records.push_back(std::move(*r));
+        }
+    }
     return records;
 }
 

@@ -52,8 +52,10 @@ void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, co
 }
 
 void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                      const ProbeDoneCallback& onDone) {
-    if (!sweepAliveStreamICMP(ctx, hosts, onAlive, onDone)) sweepAliveStreamExec(ctx, hosts, onAlive, onDone);
+                      const ProbeDoneCallback& onDone, std::string_view interfaceName) {
+    if (!sweepAliveStreamICMP(ctx, hosts, onAlive, onDone, interfaceName)) {
+        sweepAliveStreamExec(ctx, hosts, onAlive, onDone);
+    }
 }
 
 std::string ttlOSHint(int ttl) {

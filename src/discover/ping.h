@@ -26,13 +26,14 @@ using ProbeDoneCallback = std::function<void()>;
 // The second round is left out when it would not end before the context's
 // deadline. Returns when every probe has finished and every callback has
 // returned; when the context ends, pending probes stop at once and the
-// onDone calls still come for every host.
+// onDone calls still come for every host. ICMP echo goes through
+// `interfaceName` when one is given (platform::openIcmpEchoSocket).
 void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                      const ProbeDoneCallback& onDone = {});
+                      const ProbeDoneCallback& onDone = {}, std::string_view interfaceName = {});
 
 // The two methods; the ICMP one returns false when its endpoint won't open.
 bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                          const ProbeDoneCallback& onDone);
+                          const ProbeDoneCallback& onDone, std::string_view interfaceName = {});
 void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
                           const ProbeDoneCallback& onDone);
 

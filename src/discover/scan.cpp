@@ -112,6 +112,7 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
     LocalSubnet subnet;
     if (config.subnet) {
         subnet = *config.subnet;
+        if (auto onLink = checkOnLocalLink(subnet); !onLink) return std::unexpected(onLink.error());
     } else {
         auto detected = DetectLocalSubnet();
         if (!detected) return std::unexpected(detected.error());
@@ -123,10 +124,12 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
 
     // The browsers hand over their hints only when their whole browse is over.
     std::jthread mdnsBrowser([&] {
-        for (const auto& hint : BrowseMDNS(ctx, kBrowseTimeout)) state.addHint(hint.IP, bestMDNSHint(hint));
+        const auto hints = BrowseMDNS(ctx, kBrowseTimeout, subnet.Interface);
+        for (const auto& hint : hints) state.addHint(hint.IP, bestMDNSHint(hint));
     });
     std::jthread ssdpBrowser([&] {
-        for (const auto& hint : BrowseSSDP(ctx, kBrowseTimeout)) state.addHint(hint.IP, bestSSDPHint(hint));
+        const auto hints = BrowseSSDP(ctx, kBrowseTimeout, subnet.Interface);
+        for (const auto& hint : hints) state.addHint(hint.IP, bestSSDPHint(hint));
     });
 
     if (auto self = deviceForLocalSubnet(subnet)) state.addDevice(*self);
@@ -141,7 +144,7 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
         auto name = lookupPTRName(ctx, host, kNameTimeout);
         state.addDevice(Device{ip, *mac, std::move(name), std::move(hint)});
     };
-    SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeTurnDone(); });
+    SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeTurnDone(); }, subnet.Interface);
 
     mdnsBrowser.join();
     ssdpBrowser.join();

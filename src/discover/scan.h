@@ -65,8 +65,9 @@ private:
 // Scans one subnet: reports "This device" first, then every live host with
 // its MAC, host name and one hint, a count event per probe, and last the final
 // event, after every other call has returned. `on` is called from many threads
-// at once. Returns an error only when subnet detection fails, before any event;
-// a cancelled scan still ends with the final event.
+// at once. Returns an error only when subnet detection fails or the given
+// subnet is not on its interface's network, before any event; a cancelled
+// scan still ends with the final event.
 std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback& on,
                                       const std::vector<ScanOption>& options = {});
 

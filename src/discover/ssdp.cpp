@@ -30,12 +30,13 @@ std::string searchRequest(std::string_view target) {
 
 }  // namespace
 
-std::vector<SSDPHint> BrowseSSDP(const qv::Context& ctx, std::chrono::milliseconds timeout) {
+std::vector<SSDPHint> BrowseSSDP(const qv::Context& ctx, std::chrono::milliseconds timeout,
+                                 std::string_view interfaceName) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     if (const auto outer = ctx.deadline(); outer && *outer < deadline) deadline = *outer;
 
     std::vector<SSDPHint> hints;
-    auto socket = platform::openUdpSocket(kTtl);
+    auto socket = platform::openUdpSocket(kTtl, interfaceName);
     if (!socket) return hints;
     for (const auto target : ssdpSearchTargets) {
         const auto request = searchRequest(target);

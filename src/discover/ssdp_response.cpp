@@ -70,7 +70,7 @@ std::optional<SSDPHint> parseSSDPResponse(std::string_view datagram, std::string
 
     for (;;) {
         const auto line = lines.next();
-        if (!line) return std::nullopt;  // the header section never ended
+        if (!line || line->size() > kMaxSSDPHeaderBytes) return std::nullopt;  // no end, or a flood's header
         if (line->empty()) return hint;
         if (line->front() == ' ' || line->front() == '\t') {
             // Obsolete line folding: the line continues the previous field's value.
@@ -79,6 +79,7 @@ std::optional<SSDPHint> parseSSDPResponse(std::string_view datagram, std::string
             if (current == nullptr || more.empty()) continue;
             if (!current->empty()) *current += ' ';
             *current += more;
+            if (current->size() > kMaxSSDPHeaderBytes) return std::nullopt;
             continue;
         }
         const auto colon = line->find(':');

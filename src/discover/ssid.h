@@ -10,10 +10,10 @@ namespace qv::discover {
 
 inline constexpr auto ssidTimeout = std::chrono::seconds(2);
 
-// The name of the Wi-Fi network the computer is connected to (that of
-// `interfaceName` when it is a connected wireless interface, else of the
-// first connected one), without surrounding white space; empty when there is
-// none, on any failure, or after 2 s.
+// The name of the Wi-Fi network that `interfaceName` is connected to, without
+// surrounding white space; empty when it is no connected wireless interface
+// (a scan over Ethernet is not labelled with another interface's Wi-Fi), on
+// any failure, or after 2 s.
 std::string DetectSSID(std::string_view interfaceName);
 
 // The value of the first "SSID : value" line of the Windows wireless status

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "base/quote.h"
 #include "platform/route.h"
 
 namespace qv::discover {
@@ -17,6 +18,28 @@ LocalSubnet subnetOf(const platform::NetworkInterface& iface, const platform::In
 }
 
 Error listingError(const Error& cause) { return Error::wrap("discover: listing interfaces", cause); }
+
+std::uint32_t maskOf(int prefixLength) { return prefixLength <= 0 ? 0 : ~std::uint32_t{0} << (32 - prefixLength); }
+
+bool holds(const platform::InterfaceAddress& network, Ipv4 address) {
+    const auto mask = maskOf(network.prefixLength);
+    return (network.address.value & mask) == (address.value & mask);
+}
+
+// Every address of `range` is on the link of `link`.
+bool linkHolds(const platform::InterfaceAddress& link, const platform::InterfaceAddress& range) {
+    return link.prefixLength <= range.prefixLength && holds(link, range.address);
+}
+
+std::string rangeText(const platform::InterfaceAddress& range) {
+    return fmt::format("{}/{}", range.address.toString(), range.prefixLength);
+}
+
+Error offLinkError(const platform::InterfaceAddress& range) {
+    return Error(fmt::format(
+        "discover: {} is not on a network of this computer (only a subnet of one of its interfaces can be scanned)",
+        rangeText(range)));
+}
 
 }  // namespace
 
@@ -64,6 +87,33 @@ std::expected<LocalSubnet, Error> DetectLocalSubnet() {
 
 std::expected<std::vector<LocalSubnet>, Error> DetectAllLocalSubnets() {
     return candidateSubnets(platform::listInterfaces());
+}
+
+std::expected<LocalSubnet, Error> subnetOnLink(const platform::InterfaceAddress& range,
+                                               const std::vector<LocalSubnet>& candidates) {
+    for (const auto& candidate : candidates) {
+        if (!linkHolds(candidate.CIDR, range)) continue;
+        auto scanned = candidate;
+        scanned.CIDR = range;
+        if (!holds(range, candidate.LocalIP)) scanned.LocalMAC.clear();
+        return scanned;
+    }
+    return std::unexpected(offLinkError(range));
+}
+
+std::expected<void, Error> checkOnLink(const LocalSubnet& subnet, const std::vector<LocalSubnet>& candidates) {
+    for (const auto& candidate : candidates) {
+        if (candidate.Interface == subnet.Interface && linkHolds(candidate.CIDR, subnet.CIDR)) return {};
+    }
+    if (subnet.Interface.empty()) return std::unexpected(offLinkError(subnet.CIDR));
+    return std::unexpected(Error(fmt::format("discover: {} is not on the network of interface {}",
+                                             rangeText(subnet.CIDR), quote(subnet.Interface))));
+}
+
+std::expected<void, Error> checkOnLocalLink(const LocalSubnet& subnet) {
+    const auto candidates = DetectAllLocalSubnets();
+    if (!candidates) return std::unexpected(candidates.error());
+    return checkOnLink(subnet, *candidates);
 }
 
 std::optional<Device> deviceForLocalSubnet(const LocalSubnet& subnet) {

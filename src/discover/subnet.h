@@ -39,6 +39,20 @@ std::expected<LocalSubnet, Error> localSubnetFor(
 std::expected<std::vector<LocalSubnet>, Error> candidateSubnets(
     const std::expected<std::vector<platform::NetworkInterface>, Error>& interfaces);
 
+// The subnet to scan for a range given by hand: the range seen from the first
+// of `candidates` whose interface subnet holds all of it, with that
+// interface, address and MAC ("This device" only when the range holds this
+// computer's address). An error when no interface's subnet holds it: such a
+// range would be swept through a router, and no MAC of it could be read.
+std::expected<LocalSubnet, Error> subnetOnLink(const platform::InterfaceAddress& range,
+                                               const std::vector<LocalSubnet>& candidates);
+
+// Whether a subnet to scan lies on its interface: one of `candidates` has the
+// same interface name and a subnet that holds all of `subnet`'s range.
+std::expected<void, Error> checkOnLink(const LocalSubnet& subnet, const std::vector<LocalSubnet>& candidates);
+// checkOnLink against this computer's interfaces as they are now.
+std::expected<void, Error> checkOnLocalLink(const LocalSubnet& subnet);
+
 // The scanning computer's own entry, "This device", when it has a usable MAC.
 std::optional<Device> deviceForLocalSubnet(const LocalSubnet& subnet);
 

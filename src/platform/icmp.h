@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/ipv4.h"
@@ -33,7 +34,12 @@ public:
 };
 
 // An unprivileged datagram ICMP endpoint where the system allows one, else a
-// raw one where the process is privileged, else nullptr.
-std::unique_ptr<IcmpEchoSocket> openIcmpEchoSocket();
+// raw one where the process is privileged, else nullptr. With an
+// `interfaceName`, requests leave and replies arrive through that interface
+// only, also when another one is on the same subnet: the socket is bound to
+// the device where the system allows that, else to the interface's own IPv4
+// address when the system's route to its subnet leaves from that address;
+// nullptr when neither holds.
+std::unique_ptr<IcmpEchoSocket> openIcmpEchoSocket(std::string_view interfaceName = {});
 
 }  // namespace qv::platform

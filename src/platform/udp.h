@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "base/ipv4.h"
 
@@ -27,15 +28,17 @@ public:
     // system refused it.
     virtual bool sendTo(Ipv4 address, std::uint16_t port, std::span<const std::uint8_t> data) = 0;
     // Waits until `deadline` for one datagram; nullopt when the deadline
-    // passed, the socket was interrupted or the receive failed.
+    // passed (even with datagrams waiting), the socket was interrupted or the
+    // receive failed.
     virtual std::optional<UdpDatagram> receive(std::span<std::uint8_t> buffer,
                                                std::chrono::steady_clock::time_point deadline) = 0;
     // Makes the current and every later receive() return nullopt at once.
     virtual void interrupt() = 0;
 };
 
-// Multicast leaves through the system's default interface with the IP TTL
-// `multicastTtl` (1 to 255). nullptr when the system refused a socket.
-std::unique_ptr<UdpSocket> openUdpSocket(int multicastTtl);
+// Multicast leaves with the IP TTL `multicastTtl` (1 to 255) through
+// `multicastInterface`, or the system's default interface when that is
+// empty. nullptr when the system refused a socket or has no such interface.
+std::unique_ptr<UdpSocket> openUdpSocket(int multicastTtl, std::string_view multicastInterface = {});
 
 }  // namespace qv::platform

@@ -9,9 +9,9 @@
 
 namespace qv::rawscan {
 
-std::expected<void, Error> stream(const Context& ctx, std::string_view interfaceName, const std::vector<Ipv4>& hosts,
-                                  const ResultCallback& on, Resolver resolve) {
-    if (ctx.done() || hosts.empty()) return {};
+std::expected<Coverage, Error> stream(const Context& ctx, std::string_view interfaceName,
+                                      const std::vector<Ipv4>& hosts, const ResultCallback& on, Resolver resolve) {
+    if (ctx.done() || hosts.empty()) return Coverage{0, hosts.size()};
     std::unique_ptr<platform::ArpResolver> system;
     if (!resolve) {
         system = std::make_unique<platform::ArpResolver>(interfaceName);
@@ -32,11 +32,13 @@ std::expected<void, Error> stream(const Context& ctx, std::string_view interface
     std::vector<std::jthread> probes;
     probes.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) probes.emplace_back(probeLoop);
-    return {};
+    probes.clear();  // joins
+    // Every index taken below the size was probed; each slot's last take may overshoot.
+    return Coverage{std::min(next.load(), hosts.size()), hosts.size()};
 }
 
-std::expected<void, Error> StreamElevated(const Context& ctx, std::string_view interfaceName, std::string_view cidr,
-                                          const ResultCallback& on) {
+std::expected<Coverage, Error> StreamElevated(const Context& ctx, std::string_view interfaceName,
+                                              std::string_view cidr, const ResultCallback& on) {
     auto hosts = hostsInCIDR(cidr);
     if (!hosts) return std::unexpected(hosts.error());
     return stream(ctx, interfaceName, *hosts, on);

@@ -27,17 +27,24 @@ using Resolver = std::function<std::optional<platform::HardwareAddress>(Ipv4)>;
 
 inline constexpr int sendARPConcurrency = 32;
 
+// How far a sweep got: a deadline or a stop leaves `probed` below `total`.
+struct Coverage {
+    std::size_t probed = 0;  // addresses whose probe started (and finished)
+    std::size_t total = 0;   // addresses given
+};
+
 // Probes every address of `hosts` with at most 32 probes in flight and calls
 // `on` for each one that answered. Once the context has ended no further
 // probe starts (an ended context probes nothing); a probe in flight runs to
-// its end. Returns when every started probe has finished. `resolve` defaults
-// to the system's ARP facility on `interfaceName`, set up once per sweep.
-std::expected<void, Error> stream(const Context& ctx, std::string_view interfaceName, const std::vector<Ipv4>& hosts,
-                                  const ResultCallback& on, Resolver resolve = {});
+// its end. Returns when every started probe has finished, with how far the
+// sweep got. `resolve` defaults to the system's ARP facility on
+// `interfaceName`, set up once per sweep.
+std::expected<Coverage, Error> stream(const Context& ctx, std::string_view interfaceName,
+                                      const std::vector<Ipv4>& hosts, const ResultCallback& on, Resolver resolve = {});
 
 // hostsInCIDR, then stream, in this process (no privileges are needed here).
 // A rejected range returns hostsInCIDR's error unchanged.
-std::expected<void, Error> StreamElevated(const Context& ctx, std::string_view interfaceName, std::string_view cidr,
-                                          const ResultCallback& on);
+std::expected<Coverage, Error> StreamElevated(const Context& ctx, std::string_view interfaceName,
+                                              std::string_view cidr, const ResultCallback& on);
 
 }  // namespace qv::rawscan

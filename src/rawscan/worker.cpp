@@ -28,7 +28,8 @@ std::expected<void, Error> RunWorker(const Context& ctx, std::string_view interf
     if (!hosts) return std::unexpected(hosts.error());
     auto swept = stream(ctx, interfaceName, *hosts, [&](const Result& result) { write(wireLine(result) + '\n'); });
     write(closingWireLine() + '\n');
-    return swept;
+    if (!swept) return std::unexpected(swept.error());
+    return {};
 }
 
 }  // namespace qv::rawscan

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """quorvalan-scan against the lab: JSON lines with "This device" first and a
 closing summary; --advanced adds the hosts that drop ICMP; Ctrl-C (SIGINT)
-stops the scan and still prints what was found."""
+stops the scan, still prints what was found and says it was stopped; a range
+off the lab's link is refused and one without host addresses ends non-zero."""
 import json
 import os
 import signal
@@ -13,16 +14,17 @@ truth = json.load(open(os.environ["QV_LAB_TRUTH"]))
 failures = []
 
 
-def scan(*args):
+def scan(*args, code=0):
     run = subprocess.run([binary, "--json", *args], capture_output=True, text=True, timeout=120)
-    if run.returncode != 0:
+    if run.returncode != code:
         failures.append(f"{args}: exit {run.returncode}: {run.stderr}")
     return [json.loads(line) for line in run.stdout.splitlines()]
 
 
 def check(lines, expected_ips, label):
     devices, done = lines[:-1], lines[-1] if lines else {}
-    if done.get("done") is not True or done.get("subnet") != truth["cidr"] or done.get("devices") != len(devices):
+    if (done.get("done") is not True or done.get("subnet") != truth["cidr"] or done.get("devices") != len(devices)
+            or done.get("stopped") is not False or done.get("probed") != 254 or done.get("total") != 254):
         failures.append(f"{label}: bad closing line {done}")
     if not devices or devices[0] != {"ip": truth["scanner"]["ip"], "mac": truth["scanner"]["mac"],
                                      "hostname": "", "local_hint": "This device"}:
@@ -49,8 +51,18 @@ first = proc.stdout.readline()
 proc.send_signal(signal.SIGINT)
 out, _ = proc.communicate(timeout=30)
 lines = [json.loads(line) for line in (first + out).splitlines()]
-if proc.returncode != 0 or not lines or lines[-1].get("done") is not True:
+if proc.returncode != 0 or not lines or lines[-1].get("done") is not True or lines[-1].get("stopped") is not True:
     failures.append(f"interrupted scan: exit {proc.returncode}, output {lines[-1:]}")
+
+# Off the lab's link: refused before anything is sent.
+off = subprocess.run([binary, "--json", "--subnet", "10.99.0.0/24"], capture_output=True, text=True, timeout=30)
+if off.returncode != 2 or off.stdout or "10.99.0.0/24 is not on a network of this computer" not in off.stderr:
+    failures.append(f"off-link range: exit {off.returncode}, {off.stdout!r}, {off.stderr!r}")
+
+# Nothing to sweep: said in the closing line, and a failing exit status.
+empty = scan("--subnet", truth["scanner"]["ip"] + "/31", code=3)
+if not empty or empty[-1].get("total") != 0 or empty[-1].get("probed") != 0:
+    failures.append(f"/31: closing line {empty[-1:]}")
 
 if failures:
     print("\n".join(failures))

@@ -38,13 +38,24 @@ TEST(ScanCommandLine, ARangeIsSeenFromTheInterfaceThatHoldsIt) {
     EXPECT_EQ(otherHalf->Interface, "eth0");
     EXPECT_TRUE(otherHalf->LocalMAC.empty());
 
-    auto elsewhere = subnetOfRange("10.9.0.0/24", {eth0});
-    ASSERT_TRUE(elsewhere);
-    EXPECT_TRUE(elsewhere->LocalMAC.empty());  // no "This device" off our own links
+    // Off every link: refused, not swept through the gateway.
+    EXPECT_EQ(subnetOfRange("10.9.0.0/24", {eth0}).error().message(),
+              "discover: 10.9.0.0/24 is not on a network of this computer (only a subnet of one of its interfaces "
+              "can be scanned)");
+    EXPECT_FALSE(subnetOfRange("192.168.0.0/23", {eth0}));  // wider than the link
 
     EXPECT_EQ(subnetOfRange("10.0.0.0/8", {eth0}).error().message(),
               R"(rawscan: "10.0.0.0/8" has an unreasonable host range (24 host bits))");
     EXPECT_FALSE(subnetOfInterface("wlan0", {eth0}));
+}
+
+discover::LocalSubnet subnet(const char* address, int prefix) {
+    return {"eth0", *Ipv4::parse(address), {}, {*Ipv4::parse(address), prefix}};
+}
+
+ScanEnd ended(const char* address, int prefix, std::size_t devices, int probed, int total) {
+    return {.subnet = subnet(address, prefix), .devices = devices, .discoveryTime = std::chrono::milliseconds(3250),
+            .stopped = false, .deadlinePassed = probed < total, .probed = probed, .total = total, .advanced = {}};
 }
 
 TEST(ScanPrinter, WritesJSONLinesAndTheClosingSummary) {
@@ -52,12 +63,50 @@ TEST(ScanPrinter, WritesJSONLinesAndTheClosingSummary) {
     ScanPrinter printer(true, false, [&](std::string_view s) { out += s; }, [&](std::string_view s) { err += s; });
     printer.device({"10.0.0.2", "0a:00:00:00:00:02", "nas.lan", "Linux/macOS/Unix (TTL 64)"});
     printer.progress(3, 254);
-    printer.finish("10.0.0.9/24", 1, std::chrono::milliseconds(3250), false);
+    printer.finish(ended("10.0.0.9", 24, 1, 254, 254));
     EXPECT_EQ(out,
               "{\"ip\":\"10.0.0.2\",\"mac\":\"0a:00:00:00:00:02\",\"hostname\":\"nas.lan\","
               "\"local_hint\":\"Linux/macOS/Unix (TTL 64)\"}\n"
-              "{\"done\":true,\"subnet\":\"10.0.0.9/24\",\"devices\":1,\"duration_ms\":3250}\n");
+              "{\"done\":true,\"subnet\":\"10.0.0.9/24\",\"devices\":1,\"duration_ms\":3250,"
+              "\"stopped\":false,\"probed\":254,\"total\":254}\n");
     EXPECT_EQ(err, "");
+}
+
+// A scan that did not cover its range says so: in the summary for a person,
+// in the closing line's counts for a script.
+TEST(ScanPrinter, SaysWhenTheSweepWasCutOrHadNothingToSweep) {
+    auto finish = [](bool json, const ScanEnd& end) {
+        std::string out;
+        ScanPrinter printer(json, false, [&](std::string_view s) { out += s; }, [](std::string_view) {});
+        printer.finish(end);
+        return out;
+    };
+    auto advancedCut = ended("10.1.0.9", 16, 40, 65534, 65534);
+    advancedCut.advanced = rawscan::Coverage{2000, 65534};
+    auto stopped = ended("10.1.0.9", 16, 3, 900, 65534);
+    stopped.stopped = true;
+    const std::pair<ScanEnd, std::string> tables[] = {
+        {ended("10.1.0.9", 16, 12, 14800, 65534),
+         "12 devices on 10.1.0.9/16 in 3.3s. Time limit reached after 14,800 of 65,534 addresses.\n"},
+        {ended("10.0.0.5", 8, 1, 0, 0),
+         "1 device on 10.0.0.5/8 in 3.3s. Nothing was swept: 10.0.0.5/8 is wider than /16.\n"},
+        {ended("10.0.0.5", 31, 1, 0, 0),
+         "1 device on 10.0.0.5/31 in 3.3s. Nothing was swept: 10.0.0.5/31 has no host addresses.\n"},
+        {advancedCut,
+         "40 devices on 10.1.0.9/16 in 3.3s. Advanced scan: time limit reached after 2,000 of 65,534 addresses.\n"},
+        {stopped, "3 devices on 10.1.0.9/16 in 3.3s (stopped)\n"},
+    };
+    for (const auto& [end, text] : tables) EXPECT_EQ(finish(false, end), text);
+
+    EXPECT_EQ(finish(true, ended("10.1.0.9", 16, 12, 14800, 65534)),
+              "{\"done\":true,\"subnet\":\"10.1.0.9/16\",\"devices\":12,\"duration_ms\":3250,\"stopped\":false,"
+              "\"probed\":14800,\"total\":65534}\n");
+    EXPECT_EQ(finish(true, stopped),
+              "{\"done\":true,\"subnet\":\"10.1.0.9/16\",\"devices\":3,\"duration_ms\":3250,\"stopped\":true,"
+              "\"probed\":900,\"total\":65534}\n");
+    EXPECT_EQ(finish(true, advancedCut),
+              "{\"done\":true,\"subnet\":\"10.1.0.9/16\",\"devices\":40,\"duration_ms\":3250,\"stopped\":false,"
+              "\"probed\":65534,\"total\":65534,\"advanced_probed\":2000,\"advanced_total\":65534}\n");
 }
 
 TEST(ScanPrinter, TableAlignsColumnsAndClearsProgressBeforeEachLine) {
@@ -65,7 +114,9 @@ TEST(ScanPrinter, TableAlignsColumnsAndClearsProgressBeforeEachLine) {
     ScanPrinter printer(false, true, [&](std::string_view s) { out += s; }, [&](std::string_view s) { err += s; });
     printer.progress(10, 254);
     printer.device({"10.0.0.2", "0a:00:00:00:00:02", "", "This device"});
-    printer.finish("10.0.0.9/24", 2, std::chrono::milliseconds(3250), true);
+    auto stopped = ended("10.0.0.9", 24, 2, 10, 254);
+    stopped.stopped = true;
+    printer.finish(stopped);
     EXPECT_EQ(out,
               "IP ADDRESS       MAC ADDRESS        HOST NAME                         HINT\n"
               "10.0.0.2         0a:00:00:00:00:02                                    This device\n"
@@ -82,12 +133,24 @@ TEST(ScanPrinter, TableEscapesWhatATerminalWouldActOn) {
                     "Linux, UPnP/1.0, Box\x1b[2J\x1b[31m\r\nfake line"});
     printer.device({"10.0.0.4", "0a:00:00:00:00:04", "csi\xc2\x9b" "31m", "bad \xff byte"});
     printer.device({"10.0.0.5", "0a:00:00:00:00:05", "caf\xc3\xa9.lan", "Kitchen \"Speaker\""});
+    // Bidi override, zero-width space, paragraph separator.
+    printer.device({"10.0.0.6", "0a:00:00:00:00:06", "gpj\xe2\x80\xae" "exe.lan",
+                    "a\xe2\x80\x8b" "b\xe2\x80\xa9"});
     EXPECT_EQ(out,
               "IP ADDRESS       MAC ADDRESS        HOST NAME                         HINT\n"
               "10.0.0.3         0a:00:00:00:00:03  \"evil\\x1b]0;owned\\a.lan\"          "
               "\"Linux, UPnP/1.0, Box\\x1b[2J\\x1b[31m\\r\\nfake line\"\n"
               "10.0.0.4         0a:00:00:00:00:04  \"csi\\u009b31m\"                    \"bad \\xff byte\"\n"
-              "10.0.0.5         0a:00:00:00:00:05  caf\xc3\xa9.lan                          \"Kitchen \\\"Speaker\\\"\"\n");
+              "10.0.0.5         0a:00:00:00:00:05  caf\xc3\xa9.lan                          \"Kitchen \\\"Speaker\\\"\"\n"
+              "10.0.0.6         0a:00:00:00:00:06  \"gpj\\u202eexe.lan\"                 \"a\\u200bb\\u2029\"\n");
+}
+
+TEST(ScanPrinter, JSONEscapesControlsAndHiddenCharacters) {
+    std::string out;
+    ScanPrinter printer(true, false, [&](std::string_view s) { out += s; }, [](std::string_view) {});
+    printer.device({"10.0.0.3", "0a:00:00:00:00:03", "csi\xc2\x9b" "31m", "gpj\xe2\x80\xae" "exe\xe2\x81\xa6"});
+    EXPECT_EQ(out, "{\"ip\":\"10.0.0.3\",\"mac\":\"0a:00:00:00:00:03\",\"hostname\":\"csi\\u009b31m\","
+                   "\"local_hint\":\"gpj\\u202eexe\\u2066\"}\n");
 }
 
 }  // namespace

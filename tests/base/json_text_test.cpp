@@ -15,6 +15,13 @@ TEST(JsonText, EscapesMarkupAndSeparatorsAndRepairsUTF8) {
                                "\xEF\xBF\xBD\"}");
 }
 
+TEST(JsonText, EscapesControlsAndHiddenCharactersAndStaysValid) {
+    const std::string hostile = "a\x7f\xC2\x9b" "31m\xE2\x80\xAEtxt\xE2\x80\x8B\xEF\xBB\xBF caf\xC3\xA9";
+    const std::string text = jsonText(nlohmann::json{{"v", hostile}});
+    EXPECT_EQ(text, R"({"v":"a\u007f\u009b31m\u202etxt\u200b\ufeff caf)" "\xC3\xA9\"}");
+    EXPECT_EQ(nlohmann::json::parse(text)["v"], hostile);
+}
+
 TEST(JsonText, IndentsOneElementPerLine) {
     nlohmann::ordered_json value{{"devices", nlohmann::ordered_json::array({1, 2})}, {"none", nlohmann::json::array()}};
     EXPECT_EQ(jsonText(value, 2), "{\n  \"devices\": [\n    1,\n    2\n  ],\n  \"none\": []\n}");

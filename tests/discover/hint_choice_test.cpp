@@ -35,5 +35,20 @@ TEST(HintChoice, SSDPUsesTheLastServerPart) {
     }
 }
 
+// An 8 KB Server header or TXT value from a flood is no table cell.
+TEST(HintChoice, LongHintsAreCutAtACharacterBoundary) {
+    const std::string exact(kMaxHintBytes, 'x');
+    EXPECT_EQ(bestSSDPHint(SSDPHint{"10.0.0.3", "Linux, " + exact, "", "", ""}), exact);
+
+    const auto cut = bestSSDPHint(SSDPHint{"10.0.0.3", "Linux, " + std::string(8192, 'y'), "", "", ""});
+    EXPECT_EQ(cut, std::string(kMaxHintBytes - 3, 'y') + "\u2026");
+
+    // "é" is two bytes: never split, so the cut text is one byte shorter.
+    std::string accents;
+    while (accents.size() < 300) accents += "\xC3\xA9";
+    const auto model = bestMDNSHint(MDNSHint{"10.0.0.2", "_ipp._tcp", "x", "model=" + accents});
+    EXPECT_EQ(model, accents.substr(0, kMaxHintBytes - 4) + "\u2026");
+}
+
 }  // namespace
 }  // namespace qv::discover

@@ -174,5 +174,15 @@ TEST(ScanLab, ASubnetWithoutHostsEndsWithThisDeviceAndTheFinalEvent) {
     EXPECT_EQ(rec.finals, 1);
 }
 
+// Swept through the gateway, such a range would look like an empty network.
+TEST(ScanLab, ARangeOffTheInterfacesLinkIsRefusedBeforeAnyEvent) {
+    Recording rec;
+    const auto scanned = ScanStream(Context(), rec.callback(), {WithSubnet(labSubnet("10.99.0.0/24"))});
+    ASSERT_FALSE(scanned);
+    EXPECT_EQ(scanned.error().message(),
+              "discover: 10.99.0.0/24 is not on the network of interface \"" + lab().interface + "\"");
+    EXPECT_EQ(rec.finals + rec.countEvents + static_cast<int>(rec.devices.size()), 0);
+}
+
 }  // namespace
 }  // namespace qv::discover

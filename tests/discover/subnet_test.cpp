@@ -80,5 +80,24 @@ TEST(NormalizeMAC, PadsAndLowersWithoutValidating) {
     for (auto [in, out] : cases) EXPECT_EQ(normalizeMAC(in), out) << in;
 }
 
+// A range that no interface's subnet holds would be swept through a router.
+TEST(LocalSubnet, AScanStaysOnItsInterfacesLink) {
+    const auto candidates = *candidateSubnets(machine());
+    auto on = [&](const char* name, const char* address, int prefix) {
+        return checkOnLink(LocalSubnet{name, ip(address), {}, {ip(address), prefix}}, candidates);
+    };
+    EXPECT_TRUE(on("eth0", "192.168.1.23", 24));
+    EXPECT_TRUE(on("eth0", "192.168.1.128", 25));  // part of the link
+    EXPECT_TRUE(on("eth0", "10.1.200.0", 24));     // inside the /16
+    EXPECT_TRUE(on("tun0", "100.64.0.2", 32));
+    EXPECT_FALSE(on("eth0", "192.168.0.0", 23));   // wider than the link
+    EXPECT_FALSE(on("wlan0", "192.168.7.5", 24));  // down
+    EXPECT_EQ(on("eth0", "10.99.0.0", 24).error().message(),
+              "discover: 10.99.0.0/24 is not on the network of interface \"eth0\"");
+    EXPECT_EQ(on("", "10.99.0.0", 24).error().message(),
+              "discover: 10.99.0.0/24 is not on a network of this computer (only a subnet of one of its interfaces "
+              "can be scanned)");
+}
+
 }  // namespace
 }  // namespace qv::discover

@@ -111,12 +111,13 @@ TEST(Nl80211, IgnoresErrorsOtherCommandsAndMalformedAttributes) {
     EXPECT_FALSE(decodeInterface(header(kTooLong)));       // 33 bytes cannot be an SSID
 }
 
-TEST(Nl80211, PrefersTheNamedInterfaceThenTheFirstConnectedOne) {
+// An Ethernet scan while Wi-Fi is connected is not labelled with the Wi-Fi's name.
+TEST(Nl80211, NamesOnlyTheNetworkOfTheInterfaceAskedAbout) {
     const std::vector<WirelessInterface> interfaces{
         {4, "wlp2s0", std::nullopt}, {5, "wlan1", "Office"}, {6, "wlan2", "Lab"}};
     EXPECT_EQ(chooseNetworkName(interfaces, "wlan2"), "Lab");
-    EXPECT_EQ(chooseNetworkName(interfaces, "eth0"), "Office");
-    EXPECT_EQ(chooseNetworkName(interfaces, "wlp2s0"), "Office");
+    EXPECT_EQ(chooseNetworkName(interfaces, "eth0"), "");
+    EXPECT_EQ(chooseNetworkName(interfaces, "wlp2s0"), "");
     EXPECT_EQ(chooseNetworkName({{4, "wlp2s0", std::nullopt}}, "wlp2s0"), "");
 }
 

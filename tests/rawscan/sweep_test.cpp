@@ -39,27 +39,33 @@ TEST(Stream, ProbesEveryAddressWithAtMost32InFlightAndReportsAnswers) {
         answered.insert(r.IP.value);
     }, resolve);
 
-    EXPECT_TRUE(done);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->probed, 200u);
+    EXPECT_EQ(done->total, 200u);
     EXPECT_EQ(answered.size(), 66u);  // multiples of 3 in 1..200
     EXPECT_LE(peak, sendARPConcurrency);
     EXPECT_GE(peak, 8);  // probes really run concurrently
 }
 
+// The coverage says how far a cut sweep got, which its caller reports.
 TEST(Stream, NoProbeStartsOnceTheContextHasEnded) {
     std::atomic<int> probed{0};
     Context ended;
     ended.cancel();
-    stream(ended, "", range(1, 50), [](const Result&) {}, [&](Ipv4) {
+    const auto none = stream(ended, "", range(1, 50), [](const Result&) {}, [&](Ipv4) {
         ++probed;
         return std::optional<platform::HardwareAddress>{};
     });
     EXPECT_EQ(probed, 0);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->probed, 0u);
+    EXPECT_EQ(none->total, 50u);
 
     // Stopped after the 100th probe has started: the probes in flight finish
     // (each slot at most one), and the rest of the 2000 never start.
     Context running;
     std::atomic<int> finished{0};
-    stream(running, "", range(1, 2000), [](const Result&) {}, [&](Ipv4) {
+    const auto cut = stream(running, "", range(1, 2000), [](const Result&) {}, [&](Ipv4) {
         if (++probed == 100) running.cancel();
         std::this_thread::sleep_for(1ms);
         ++finished;
@@ -68,6 +74,9 @@ TEST(Stream, NoProbeStartsOnceTheContextHasEnded) {
     EXPECT_GE(probed, 100);
     EXPECT_LE(probed, 100 + sendARPConcurrency);
     EXPECT_EQ(finished, probed);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->probed, static_cast<std::size_t>(probed.load()));
+    EXPECT_EQ(cut->total, 2000u);
 }
 
 }  // namespace

@@ -9,12 +9,38 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 
+#include "platform/interfaces.h"
 #include "platform/linux/fd.h"
+#include "platform/route.h"
 
 namespace qv::platform {
 
 namespace {
+
+// Ties `fd` to the interface: to the device where the system allows that
+// (then the address to bind is 0.0.0.0), else to an address of it that the
+// system's own route to its subnet sends from, so that binding it really
+// sends through there. nullopt when neither holds.
+std::optional<Ipv4> bindToInterface(int fd, std::string_view interfaceName) {
+    const std::string name(interfaceName);
+    if (::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.c_str(), static_cast<socklen_t>(name.size())) == 0) {
+        return Ipv4{0};
+    }
+    const auto interfaces = listInterfaces();
+    if (!interfaces) return std::nullopt;
+    for (const auto& iface : *interfaces) {
+        if (iface.name != name) continue;
+        for (const auto& address : iface.ipv4Addresses) {
+            const auto hosts = hostAddresses(address.address, address.prefixLength);
+            if (hosts.empty()) continue;
+            const auto source = sourceAddressFor(hosts.front(), 9);
+            if (source && *source == address.address) return address.address;
+        }
+    }
+    return std::nullopt;
+}
 
 class LinuxIcmpSocket final : public IcmpEchoSocket {
 public:
@@ -81,9 +107,15 @@ private:
     std::uint16_t id_;
 };
 
-std::unique_ptr<IcmpEchoSocket> open(int type) {
+std::unique_ptr<IcmpEchoSocket> open(int type, std::string_view interfaceName) {
     UniqueFd fd(::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP));
     if (!fd) return nullptr;
+    std::optional<Ipv4> localAddress;
+    if (!interfaceName.empty()) {
+        const auto binding = bindToInterface(fd.get(), interfaceName);
+        if (!binding) return nullptr;
+        localAddress = *binding;
+    }
     const int on = 1;
     ::setsockopt(fd.get(), IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
     // A request to an absent host waits in the kernel's neighbour queue,
@@ -101,12 +133,18 @@ std::unique_ptr<IcmpEchoSocket> open(int type) {
         // delivers only replies that carry it.
         sockaddr_in local{};
         local.sin_family = AF_INET;
+        if (localAddress) local.sin_addr.s_addr = htonl(localAddress->value);
         socklen_t length = sizeof local;
         if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
             ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
             return nullptr;
         }
         id = ntohs(local.sin_port);
+    } else if (localAddress && localAddress->value != 0) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(localAddress->value);
+        if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return nullptr;
     }
     UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wake) return nullptr;
@@ -115,9 +153,9 @@ std::unique_ptr<IcmpEchoSocket> open(int type) {
 
 }  // namespace
 
-std::unique_ptr<IcmpEchoSocket> openIcmpEchoSocket() {
-    if (auto datagram = open(SOCK_DGRAM)) return datagram;
-    return open(SOCK_RAW);
+std::unique_ptr<IcmpEchoSocket> openIcmpEchoSocket(std::string_view interfaceName) {
+    if (auto datagram = open(SOCK_DGRAM, interfaceName)) return datagram;
+    return open(SOCK_RAW, interfaceName);
 }
 
 }  // namespace qv::platform

@@ -48,12 +48,9 @@ std::optional<WirelessInterface> decodeInterface(const nlmsghdr* message) {
     return out;
 }
 
-std::string chooseNetworkName(const std::vector<WirelessInterface>& interfaces, std::string_view preferred) {
+std::string chooseNetworkName(const std::vector<WirelessInterface>& interfaces, std::string_view interfaceName) {
     for (const auto& iface : interfaces) {
-        if (iface.ssid && iface.name == preferred) return *iface.ssid;
-    }
-    for (const auto& iface : interfaces) {
-        if (iface.ssid) return *iface.ssid;
+        if (iface.ssid && iface.name == interfaceName) return *iface.ssid;
     }
     return "";
 }

@@ -20,8 +20,8 @@ struct WirelessInterface {
 // nullopt for anything else (errors, other commands, malformed attributes).
 std::optional<WirelessInterface> decodeInterface(const nlmsghdr* message);
 
-// The SSID of `preferred` when it is connected, else of the first connected
-// interface, else empty.
-std::string chooseNetworkName(const std::vector<WirelessInterface>& interfaces, std::string_view preferred);
+// The SSID of `interfaceName` when it is a connected wireless interface, else
+// empty: another interface's network does not label a scan of this one.
+std::string chooseNetworkName(const std::vector<WirelessInterface>& interfaces, std::string_view interfaceName);
 
 }  // namespace qv::platform::nl80211

@@ -1,9 +1,11 @@
 #include "platform/udp.h"
 
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/linux/fd.h"
 #include "platform/socket_wait.h"
@@ -31,7 +33,9 @@ public:
         const SocketInterest interest{socket_.get(), true, false};
         // A readable socket may still have nothing to give (a datagram with a
         // bad checksum is dropped late), so wait again until the deadline.
-        while (waiter_->wait({&interest, 1}, deadline).front().readable) {
+        // Past the deadline nothing is read, however much keeps arriving.
+        while (waiter_->wait({&interest, 1}, deadline).front().readable &&
+               std::chrono::steady_clock::now() < deadline) {
             sockaddr_in from{};
             socklen_t length = sizeof from;
             const auto n = ::recvfrom(socket_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
@@ -51,7 +55,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<UdpSocket> openUdpSocket(int multicastTtl) {
+std::unique_ptr<UdpSocket> openUdpSocket(int multicastTtl, std::string_view multicastInterface) {
     UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP));
     if (!fd) return nullptr;
     sockaddr_in local{};
@@ -59,6 +63,15 @@ std::unique_ptr<UdpSocket> openUdpSocket(int multicastTtl) {
     if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return nullptr;
     const int ttl = multicastTtl;
     if (::setsockopt(fd.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) != 0) return nullptr;
+    if (!multicastInterface.empty()) {
+        // By index: the interface may share its subnet, or lack an address.
+        ip_mreqn via{};
+        via.imr_ifindex = static_cast<int>(::if_nametoindex(std::string(multicastInterface).c_str()));
+        if (via.imr_ifindex == 0 ||
+            ::setsockopt(fd.get(), IPPROTO_IP, IP_MULTICAST_IF, &via, sizeof via) != 0) {
+            return nullptr;
+        }
+    }
     auto waiter = openSocketWaiter();
     if (!waiter) return nullptr;
     return std::make_unique<LinuxUdpSocket>(std::move(fd), std::move(waiter));

@@ -23,8 +23,8 @@ struct ScanSource {
     std::function<std::expected<void, Error>(const Context&, const discover::ProgressCallback&,
                                              const std::vector<discover::ScanOption>&)>
         scanStream;
-    std::function<std::expected<void, Error>(const Context&, std::string_view interfaceName, std::string_view cidr,
-                                             const rawscan::ResultCallback&)>
+    std::function<std::expected<rawscan::Coverage, Error>(const Context&, std::string_view interfaceName,
+                                                          std::string_view cidr, const rawscan::ResultCallback&)>
         streamElevated;
 };
 

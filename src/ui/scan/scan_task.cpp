@@ -8,11 +8,11 @@
 
 #include "apiclient/client.h"
 #include "base/ipv4.h"
+#include "discover/end_notes.h"
 #include "product/service_addresses.h"
 #include "rows/identity.h"
 #include "rows/words.h"
 #include "settings/settings.h"
-#include "ui/scan/deadline_note.h"
 #include "ui/scan/lookup_match.h"
 #include "ui/scan/scan_run.h"
 #include "ui/scan/status_text.h"
@@ -49,7 +49,10 @@ public:
         }
         if (run_->stoppedByUser()) return postStopped();
         const auto ended = run_->ctx.err();
-        std::string notes = deadlineNote(ended && ended->isDeadlineExceeded(), run_->completed, run_->total);
+        std::string notes = discover::emptySweepNote(run_->finalResult.Subnet);
+        if (notes.empty()) {
+            notes = discover::deadlineNote(ended && ended->isDeadlineExceeded(), run_->completed, run_->total);
+        }
         if (run_->advanced) {
             const std::string failure = advancedPass();
             if (run_->stoppedByUser()) return postStopped();
@@ -149,7 +152,8 @@ private:
         });
     }
 
-    // The pass's failure text for the final status; empty when it completed.
+    // The pass's failure or truncation text for the final status; empty when
+    // it completed.
     std::string advancedPass() {
         run_->inAdvancedPass.store(true);
         post([](Controller& c) {
@@ -163,7 +167,7 @@ private:
                                                       addDevice({found.IP.toString(), formatMAC(found.MAC), {}, {}});
                                                   });
         run_->inAdvancedPass.store(false);
-        if (swept) return {};
+        if (swept) return discover::advancedDeadlineNote(swept->probed, swept->total);
         return "Advanced scan didn't complete: " + swept.error().message();
     }
 

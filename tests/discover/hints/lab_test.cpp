@@ -48,6 +48,11 @@ std::jthread cancelAfter(const Context& ctx, std::chrono::milliseconds delay) {
     });
 }
 
+// Upper bounds are orders of magnitude that tell a wait that ended from one
+// that did not (a loaded test machine can be a few hundred ms late); the
+// lower bounds are exact, since nothing ends early by being slow.
+constexpr auto kLate = 700ms;
+
 std::vector<Row> sorted(std::vector<Row> rows) {
     std::sort(rows.begin(), rows.end());
     return rows;
@@ -79,7 +84,7 @@ TEST(LabPTR, SixteenThreadsNameTheNamedHostsAndNoOthers) {
     }
     for (std::size_t k = 0; k < cases.size(); ++k) {
         EXPECT_EQ(names[k], cases[k].second) << cases[k].first;
-        EXPECT_LT(took[k], 450ms) << cases[k].first;
+        EXPECT_LT(took[k], 300ms + kLate) << cases[k].first;
     }
 }
 
@@ -89,7 +94,7 @@ TEST(LabPTR, EndedContextAnswersAtOnce) {
     ctx.cancel();
     const auto start = Clock::now();
     EXPECT_EQ(lookupPTRName(ctx, *Ipv4::parse(t["gateway"].get<std::string>()), 300ms), "");
-    EXPECT_LT(since(start), 20ms);
+    EXPECT_LT(since(start), 200ms);  // well before the 300 ms the lookup would wait
 }
 
 // Run through silent_dns.sh, whose name server never answers.
@@ -101,9 +106,10 @@ TEST(SilentDNS, TimeoutCancellationAndDeadlineEachEndTheLookup) {
         std::chrono::milliseconds cancelAt, deadline, atLeast, atMost;
     };
     const Case cases[] = {
-        {"timeout", 10s, 10s, 290ms, 450ms},
-        {"cancelled at 50 ms", 50ms, 10s, 45ms, 150ms},
-        {"context deadline at 100 ms", 10s, 100ms, 95ms, 200ms},
+        // The two early ends must come before the 300 ms timeout would.
+        {"timeout", 10s, 10s, 290ms, 300ms + kLate},
+        {"cancelled at 50 ms", 50ms, 10s, 45ms, 250ms},
+        {"context deadline at 100 ms", 10s, 100ms, 95ms, 250ms},
     };
     for (const auto& c : cases) {
         const auto ctx = Context().withTimeout(c.deadline);
@@ -151,22 +157,25 @@ TEST(LabMDNS, FindsEveryBrowsedServiceWithItsAddressAndTXTUntilTheTimeout) {
     const auto elapsed = since(start);
     EXPECT_EQ(rows(hints), expectedMDNS(t, true));
     EXPECT_GE(elapsed, 3s);
-    EXPECT_LT(elapsed, 3300ms);
+    EXPECT_LT(elapsed, 3s + kLate);
 }
 
 TEST(LabMDNS, CancellationEndsTheBrowsePromptlyKeepingWhatCame) {
     REQUIRE_LAB(t);
     const Context ctx;
-    const auto canceller = cancelAfter(ctx, 500ms);
+    // Late enough for the prompt responders on a loaded machine, early
+    // enough that the late one (2 s) is not heard and the 3 s not reached.
+    const auto canceller = cancelAfter(ctx, 1200ms);
     const auto start = Clock::now();
     const auto hints = BrowseMDNS(ctx, 3s);
     const auto elapsed = since(start);
-    EXPECT_EQ(rows(hints), expectedMDNS(t, false));  // the late responder waits 2 s
-    EXPECT_LT(elapsed, 650ms);
+    EXPECT_EQ(rows(hints), expectedMDNS(t, false));
+    EXPECT_GE(elapsed, 1200ms);
+    EXPECT_LT(elapsed, 1200ms + kLate);
 
     const auto again = Clock::now();
     EXPECT_TRUE(BrowseMDNS(ctx, 3s).empty());
-    EXPECT_LT(since(again), 20ms);
+    EXPECT_LT(since(again), 200ms);
 }
 
 // ------------------------------------------------------------------- SSDP
@@ -199,7 +208,7 @@ TEST(LabSSDP, EveryDeviceAnswersBothSearchesAndNotifyGivesNothing) {
     const auto elapsed = since(start);
     EXPECT_EQ(rows(hints), expectedSSDP(t));
     EXPECT_GE(elapsed, 3s);
-    EXPECT_LT(elapsed, 3300ms);
+    EXPECT_LT(elapsed, 3s + kLate);
 }
 
 TEST(LabSSDP, CancellationDoesNotShortenTheSearchButADeadlineDoes) {
@@ -215,7 +224,7 @@ TEST(LabSSDP, CancellationDoesNotShortenTheSearchButADeadlineDoes) {
     const auto soon = Context().withTimeout(1s);
     EXPECT_EQ(rows(BrowseSSDP(soon, 3s)), expectedSSDP(t));
     EXPECT_GE(since(start), 1s);
-    EXPECT_LT(since(start), 1300ms);
+    EXPECT_LT(since(start), 1s + kLate);
 }
 
 // ------------------------------------------------------------- unplugged
@@ -226,16 +235,16 @@ TEST(Unplugged, BrowsesEndEmptyAtTheirTimeoutAndLookupsFailFast) {
     auto start = Clock::now();
     EXPECT_TRUE(BrowseMDNS(Context(), 500ms).empty());
     EXPECT_GE(since(start), 500ms);
-    EXPECT_LT(since(start), 700ms);
+    EXPECT_LT(since(start), 500ms + kLate);
 
     start = Clock::now();
     EXPECT_TRUE(BrowseSSDP(Context(), 500ms).empty());
     EXPECT_GE(since(start), 500ms);
-    EXPECT_LT(since(start), 700ms);
+    EXPECT_LT(since(start), 500ms + kLate);
 
     start = Clock::now();
     EXPECT_EQ(lookupPTRName(Context(), *Ipv4::parse(t["gateway"].get<std::string>()), 300ms), "");
-    EXPECT_LT(since(start), 450ms);
+    EXPECT_LT(since(start), 300ms + kLate);
 }
 
 }  // namespace

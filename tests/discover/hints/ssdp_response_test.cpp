@@ -55,6 +55,15 @@ TEST(ParseSSDPResponse, Cases) {
         {"field without a colon", "HTTP/1.1 200 OK\r\nST upnp:rootdevice\r\n\r\n", {}},
         {"space before the colon", "HTTP/1.1 200 OK\r\nST : a\r\n\r\n", {}},
         {"fold before any field", "HTTP/1.1 200 OK\r\n ST: a\r\n\r\n", {}},
+        {"a header line at the limit",
+         "HTTP/1.1 200 OK\r\nServer: " + std::string(kMaxSSDPHeaderBytes - 8, 's') + "\r\n\r\n",
+         {kIP, std::string(kMaxSSDPHeaderBytes - 8, 's'), "", "", ""}},
+        {"a header line past the limit",
+         "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(kMaxSSDPHeaderBytes, 'p') + "\r\nST: a\r\n\r\n", {}},
+        {"folds past the limit",
+         "HTTP/1.1 200 OK\r\nServer: a\r\n " + std::string(kMaxSSDPHeaderBytes / 2, 'f') + "\r\n " +
+             std::string(kMaxSSDPHeaderBytes / 2, 'g') + "\r\n\r\n",
+         {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fields(parseSSDPResponse(c.datagram, kIP)), c.expected) << c.what;

@@ -266,6 +266,18 @@ TEST_F(ScanWorkflowTest, AFailedAdvancedPassKeepsTheResultsAndSaysSoInTheStatus)
     EXPECT_EQ(saved().size(), 1u);
 }
 
+TEST_F(ScanWorkflowTest, AnAdvancedPassCutByItsDeadlineSaysHowFarItGot) {
+    ScriptedScan::Plan plan;
+    plan.devices = devices({1});
+    plan.arpProbed = 100;
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().runScan(true);
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(fullStatus(), QStringLiteral("1 device on 10.77.0.10/24 in 4.3s. Advanced scan: time limit reached after "
+                                           "100 of 254 addresses."));
+}
+
 TEST_F(ScanWorkflowTest, SignedInRowsAreEnrichedEvenWhenResultsComeBackInAnotherOrder) {
     LookupService service(reversedVendors);
     signIn(service);

@@ -26,6 +26,7 @@ public:
         int total = 254;
         std::optional<Error> scanError;
         std::optional<Error> arpError;
+        std::optional<std::size_t> arpProbed;  // a pass cut short: probed of 254
         std::chrono::nanoseconds duration = std::chrono::milliseconds(4300);
         bool holdDiscovery = false;  // after the devices, before the final event
         bool holdArp = false;        // after the pass's devices
@@ -117,13 +118,13 @@ private:
             return {};
         }
 
-        std::expected<void, Error> arp(const Context& pass, const rawscan::ResultCallback& on) {
+        std::expected<rawscan::Coverage, Error> arp(const Context& pass, const rawscan::ResultCallback& on) {
             for (const discover::Device& device : plan.arpDevices) {
                 on({*Ipv4::parse(device.IP), parseMAC(device.MAC)});
             }
             if (plan.holdArp) hold(pass);
             if (plan.arpError) return std::unexpected(*plan.arpError);
-            return {};
+            return rawscan::Coverage{plan.arpProbed.value_or(254), 254};
         }
 
         static platform::HardwareAddress parseMAC(const std::string& text) {

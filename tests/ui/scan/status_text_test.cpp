@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "ui/scan/deadline_note.h"
 #include "ui/scan/lookup_match.h"
 #include "ui/scan/status_text.h"
 
@@ -41,14 +40,6 @@ TEST(FormatScanDuration, RoundsToTenthsAndNamesTheUnits) {
         {59'960ms, "1m0s"},   {62'500ms, "1m2.5s"}, {90'000ms, "1m30s"},  {3'725'100ms, "62m5.1s"},
     };
     for (const auto& [duration, expected] : cases) EXPECT_EQ(formatScanDuration(duration), expected) << duration.count();
-}
-
-TEST(DeadlineNote, OnlyForASweepThatItsDeadlineCutShort) {
-    EXPECT_EQ(deadlineNote(true, 14800, 65534), "Time limit reached after 14,800 of 65,534 addresses.");
-    EXPECT_EQ(deadlineNote(true, 999, 1000), "Time limit reached after 999 of 1,000 addresses.");
-    EXPECT_EQ(deadlineNote(true, 254, 254), "");
-    EXPECT_EQ(deadlineNote(false, 10, 254), "");
-    EXPECT_EQ(deadlineNote(true, 0, 0), "");
 }
 
 apiclient::Result result(std::string input, std::string mac, std::string vendor, bool failed = false) {
