@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/error.h"
-#include "lookupd/mac_address.h"
-#include "lookupd/prefix_map.h"
+#include "vendordb/mac_address.h"
+#include "vendordb/prefix_map.h"
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 // The IEEE registries, each with its prefix length in hex digits.
 enum class BlockType { MAL, MAM, MAS, IAB, CID };
@@ -63,4 +63,4 @@ private:
     std::size_t malformed_ = 0;
 };
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

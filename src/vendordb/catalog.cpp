@@ -1,4 +1,4 @@
-#include "lookupd/catalog.h"
+#include "vendordb/catalog.h"
 
 #include <algorithm>
 
@@ -6,10 +6,10 @@
 
 #include "base/quote.h"
 #include "base/text.h"
-#include "lookupd/embedded_data.h"
-#include "lookupd/text_util.h"
+#include "vendordb/embedded_data.h"
+#include "vendordb/text_util.h"
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 namespace {
 
@@ -17,12 +17,12 @@ template <typename T, typename Make>
 std::expected<void, Error> fillPrefixes(PrefixMap<T>& map, std::string_view table, std::size_t fields,
                                         std::string_view name, Make make) {
     auto rows = parseTable(table, fields);
-    if (!rows) return std::unexpected(Error::wrap(fmt::format("lookupd: {} table", name), rows.error()));
+    if (!rows) return std::unexpected(Error::wrap(fmt::format("vendordb: {} table", name), rows.error()));
     for (const auto& row : *rows) {
         auto prefix = parsePrefix(row[0]);
-        if (!prefix) return std::unexpected(Error::wrap(fmt::format("lookupd: {} table", name), prefix.error()));
+        if (!prefix) return std::unexpected(Error::wrap(fmt::format("vendordb: {} table", name), prefix.error()));
         if (!map.insert(prefix->first, prefix->second, make(row))) {
-            return std::unexpected(Error(fmt::format("lookupd: {} table: prefix {} listed twice", name, quote(row[0]))));
+            return std::unexpected(Error(fmt::format("vendordb: {} table: prefix {} listed twice", name, quote(row[0]))));
         }
     }
     return {};
@@ -93,10 +93,10 @@ std::expected<Catalog, Error> Catalog::parse(std::string_view virtualization, st
         return std::unexpected(r.error());
     }
     auto rows = parseTable(deviceVendors, 3);
-    if (!rows) return std::unexpected(Error::wrap("lookupd: device vendor table", rows.error()));
+    if (!rows) return std::unexpected(Error::wrap("vendordb: device vendor table", rows.error()));
     for (const auto& row : *rows) {
         if (row[2] != "high" && row[2] != "medium" && row[2] != "low") {
-            return std::unexpected(Error("lookupd: device vendor table: invalid confidence " + quote(row[2])));
+            return std::unexpected(Error("vendordb: device vendor table: invalid confidence " + quote(row[2])));
         }
         c.deviceRules_.push_back({spaced(lowerWords(row[0])), {std::string(row[1]), std::string(row[2])}});
     }
@@ -115,4 +115,4 @@ const DeviceGuess* Catalog::deviceOf(std::string_view organization) const {
     return nullptr;
 }
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

@@ -1,11 +1,11 @@
-#include "lookupd/extract.h"
+#include "vendordb/extract.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 namespace {
 
 std::vector<std::string> extract(std::string_view text) {
@@ -66,4 +66,4 @@ TEST(Extract, IgnoresLookAlikes) {
 }
 
 }  // namespace
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 // What the service says about one MAC address, field for field as the
 // application's lookup client reads it.
@@ -41,4 +41,4 @@ struct Result {
     std::optional<std::string> error;  // a failure of the service on this item
 };
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

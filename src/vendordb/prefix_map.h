@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "lookupd/mac_address.h"
+#include "vendordb/mac_address.h"
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 // Values keyed by MAC prefixes of whole hex digits (1 to 12 nibbles); find()
 // returns the longest stored prefix of an address, one hash probe per stored
@@ -59,4 +59,4 @@ private:
     std::vector<Level> levels_;  // longest prefix first
 };
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

@@ -1,11 +1,11 @@
-#include "lookupd/extract.h"
+#include "vendordb/extract.h"
 
 #include <optional>
 #include <unordered_set>
 
-#include "lookupd/mac_address.h"
+#include "vendordb/mac_address.h"
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::vector<std::string_view> extractMacs(std::string_view text, std::size_t lim
     return found;
 }
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

@@ -5,10 +5,10 @@
 #include <set>
 #include <string_view>
 
-#include "lookupd/extract.h"
-#include "lookupd/mac_address.h"
+#include "vendordb/extract.h"
+#include "vendordb/mac_address.h"
 
-using namespace qv::lookupd;
+using namespace qv::vendordb;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

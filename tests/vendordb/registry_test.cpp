@@ -1,14 +1,14 @@
-#include "lookupd/registry.h"
+#include "vendordb/registry.h"
 
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 namespace {
 
-const std::filesystem::path kFixtures = std::filesystem::path(QV_LOOKUPD_FIXTURES) / "ieee";
+const std::filesystem::path kFixtures = std::filesystem::path(QV_VENDORDB_FIXTURES) / "ieee";
 
 const Registry& fixtureRegistry() {
     static const Registry registry = *Registry::load(kFixtures);
@@ -99,7 +99,7 @@ TEST(Registry, LoadFailsClearlyOnAMissingOrEmptyFile) {
     EXPECT_NE(missing.error().message().find("/nonexistent/ieee/oui.txt"), std::string::npos);
 
     // cid.txt is optional (Debian does not ship it); the other four are not.
-    const auto dir = std::filesystem::path(testing::TempDir()) / "lookupd-registry-empty";
+    const auto dir = std::filesystem::path(testing::TempDir()) / "vendordb-registry-empty";
     std::filesystem::create_directories(dir);
     for (const char* name : {"oui.txt", "mam.txt", "oui36.txt"}) {
         std::filesystem::copy_file(kFixtures / name, dir / name, std::filesystem::copy_options::overwrite_existing);
@@ -115,4 +115,4 @@ TEST(Registry, LoadFailsClearlyOnAMissingOrEmptyFile) {
 }
 
 }  // namespace
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 // The lines of `text`, split at "\n" with a trailing "\r" removed.
 std::vector<std::string_view> splitLines(std::string_view text);
@@ -16,4 +16,4 @@ int hexValue(char c);
 // `separator` ("TP-LINK Co." -> "tp link co"); every other byte separates.
 std::string lowerWords(std::string_view text, char separator = ' ');
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

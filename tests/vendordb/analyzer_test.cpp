@@ -1,14 +1,14 @@
-#include "lookupd/analyzer.h"
+#include "vendordb/analyzer.h"
 
 #include <gtest/gtest.h>
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 namespace {
 
 class AnalyzerTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        registry_ = new Registry(*Registry::load(std::filesystem::path(QV_LOOKUPD_FIXTURES) / "ieee"));
+        registry_ = new Registry(*Registry::load(std::filesystem::path(QV_VENDORDB_FIXTURES) / "ieee"));
         catalog_ = new Catalog(*Catalog::builtin());
     }
     static void TearDownTestSuite() {
@@ -165,4 +165,4 @@ TEST_F(AnalyzerTest, DeviceFromVendor) {
 }
 
 }  // namespace
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

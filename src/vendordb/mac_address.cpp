@@ -1,11 +1,11 @@
-#include "lookupd/mac_address.h"
+#include "vendordb/mac_address.h"
 
 #include <array>
 
 #include "base/text.h"
-#include "lookupd/text_util.h"
+#include "vendordb/text_util.h"
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string formatNibbles(Mac mac, int nibbles) {
 
 std::string formatMac(Mac mac) { return formatNibbles(mac, 12); }
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

@@ -1,6 +1,6 @@
-#include "lookupd/text_util.h"
+#include "vendordb/text_util.h"
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -39,4 +39,4 @@ std::string lowerWords(std::string_view text, char separator) {
     return out;
 }
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

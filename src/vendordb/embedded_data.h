@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-// The tables of src/lookupd/data/, compiled in so the program carries them.
-namespace qv::lookupd::embedded {
+// The tables of src/vendordb/data/, compiled in so the program carries them.
+namespace qv::vendordb::embedded {
 
 extern const std::string_view kVirtualization;
 extern const std::string_view kSpecialUse;
 extern const std::string_view kDeviceVendors;
 
-}  // namespace qv::lookupd::embedded
+}  // namespace qv::vendordb::embedded

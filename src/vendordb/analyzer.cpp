@@ -1,11 +1,11 @@
-#include "lookupd/analyzer.h"
+#include "vendordb/analyzer.h"
 
 #include <fmt/core.h>
 
 #include "base/text.h"
-#include "lookupd/text_util.h"
+#include "vendordb/text_util.h"
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 namespace {
 
@@ -139,4 +139,4 @@ Result Analyzer::analyze(std::string_view input) const {
     return r;
 }
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

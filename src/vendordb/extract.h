@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 // The MAC addresses written in free text (ARP tables, DHCP leases, logs):
 // six two-digit hex groups joined by ":" or "-", or three four-digit groups
@@ -19,4 +19,4 @@ std::vector<std::string_view> extractMacs(std::string_view text,
 // The most different addresses one extraction request may hold.
 inline constexpr std::size_t kMaxExtracted = 1000;
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

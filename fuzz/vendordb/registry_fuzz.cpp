@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lookupd/catalog.h"
-#include "lookupd/registry.h"
+#include "vendordb/catalog.h"
+#include "vendordb/registry.h"
 
-using namespace qv::lookupd;
+using namespace qv::vendordb;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

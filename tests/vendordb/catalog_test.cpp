@@ -1,8 +1,8 @@
-#include "lookupd/catalog.h"
+#include "vendordb/catalog.h"
 
 #include <gtest/gtest.h>
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 namespace {
 
 TEST(Catalog, TheShippedTablesParse) {
@@ -70,4 +70,4 @@ TEST(Catalog, RejectsBrokenTables) {
 }
 
 }  // namespace
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

@@ -1,8 +1,8 @@
-#include "lookupd/mac_address.h"
+#include "vendordb/mac_address.h"
 
 #include <gtest/gtest.h>
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 namespace {
 
 TEST(MacAddress, ReadsEveryWrittenForm) {
@@ -40,4 +40,4 @@ TEST(MacAddress, FormatsUpperCaseColonPairs) {
 }
 
 }  // namespace
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

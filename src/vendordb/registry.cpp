@@ -1,13 +1,13 @@
-#include "lookupd/registry.h"
+#include "vendordb/registry.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "base/quote.h"
 #include "base/text.h"
-#include "lookupd/text_util.h"
+#include "vendordb/text_util.h"
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 namespace {
 
@@ -165,10 +165,10 @@ std::expected<Registry, Error> Registry::load(const std::filesystem::path& dir) 
         std::error_code ec;
         if (!file.required && !std::filesystem::exists(path, ec)) continue;
         auto text = readFile(path);
-        if (!text) return std::unexpected(Error::wrap("lookupd: registry", text.error()));
+        if (!text) return std::unexpected(Error::wrap("vendordb: registry", text.error()));
         auto parsed = parseRegistryText(*text, file.type);
         if (parsed.assignments.empty()) {
-            return std::unexpected(Error("lookupd: registry: no listings in " + quote(path.string())));
+            return std::unexpected(Error("vendordb: registry: no listings in " + quote(path.string())));
         }
         registry.malformed_ += parsed.malformed;
         registry.add(std::move(parsed.assignments));
@@ -176,4 +176,4 @@ std::expected<Registry, Error> Registry::load(const std::filesystem::path& dir) 
     return registry;
 }
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

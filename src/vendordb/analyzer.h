@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "lookupd/catalog.h"
-#include "lookupd/registry.h"
-#include "lookupd/result.h"
+#include "vendordb/catalog.h"
+#include "vendordb/registry.h"
+#include "vendordb/result.h"
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 // Turns MAC texts into Results from the registries and the catalog, which it
 // references and must outlive it. Const and thread-safe.
@@ -26,4 +26,4 @@ private:
 // "Cisco Systems, Inc" -> "cisco-systems-inc".
 std::string vendorSlug(std::string_view organization);
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

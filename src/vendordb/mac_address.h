@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 // A 48-bit MAC address in the low bits, first octet most significant.
 using Mac = std::uint64_t;
@@ -28,4 +28,4 @@ inline bool isLocallyAdministered(Mac mac) { return (mac >> 40) & 0x02; }
 // Bit 0x01 of the first octet: a group (multicast or broadcast) address.
 inline bool isGroup(Mac mac) { return (mac >> 40) & 0x01; }
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/error.h"
-#include "lookupd/prefix_map.h"
+#include "vendordb/prefix_map.h"
 
-namespace qv::lookupd {
+namespace qv::vendordb {
 
 struct SpecialUse {
     std::string name;
@@ -29,7 +29,7 @@ struct DeviceGuess {
 // addresses and vendor-to-device rules. Read-only once built.
 class Catalog {
 public:
-    // Builds a catalog from the three tab-separated tables (see src/lookupd/data/).
+    // Builds a catalog from the three tab-separated tables (see src/vendordb/data/).
     static std::expected<Catalog, Error> parse(std::string_view virtualization, std::string_view specialUse,
                                                std::string_view deviceVendors);
 
@@ -61,4 +61,4 @@ std::expected<std::vector<std::vector<std::string_view>>, Error> parseTable(std:
 // "52:54:00" -> its value and 6 digits; colons are optional.
 std::expected<std::pair<Mac, int>, Error> parsePrefix(std::string_view text);
 
-}  // namespace qv::lookupd
+}  // namespace qv::vendordb
