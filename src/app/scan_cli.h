@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "discover/device.h"
 #include "discover/subnet.h"
+#include "vendordb/installed.h"
 
 namespace qv::app {
 
@@ -23,6 +24,7 @@ struct ScanCommandLine {
     std::optional<std::string> subnet;
     bool advanced = false;
     bool json = false;
+    bool noVendor = false;
     bool help = false;
 };
 
@@ -41,12 +43,19 @@ std::expected<discover::LocalSubnet, Error> subnetOfInterface(
 std::expected<discover::LocalSubnet, Error> subnetOfRange(
     std::string_view cidr, const std::vector<discover::LocalSubnet>& candidates);
 
+// The vendor of `mac` as the window's vendor column names it from the
+// registry on this computer; empty when the registry cannot name it.
+std::string localVendorText(const vendordb::LocalVendors& local, std::string_view mac);
+
 // Writes the scan as it goes: an aligned table or JSON lines on standard
 // output, progress on a terminal's standard error. Safe for concurrent calls.
 class ScanPrinter {
 public:
     using Writer = std::function<void(std::string_view)>;
-    ScanPrinter(bool json, bool showProgress, Writer out, Writer err);
+    // The vendor of a MAC, empty when unknown; without one there is no
+    // vendor column or member.
+    using VendorOf = std::function<std::string(std::string_view mac)>;
+    ScanPrinter(bool json, bool showProgress, Writer out, Writer err, VendorOf vendorOf = {});
 
     void device(const discover::Device& device);
     void progress(int completed, int total);
@@ -58,6 +67,7 @@ private:
     const bool json_;
     const bool showProgress_;
     const Writer out_, err_;
+    const VendorOf vendorOf_;
     std::mutex lock_;
     bool headerWritten_ = false;
     bool progressShown_ = false;

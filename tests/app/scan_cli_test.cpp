@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace qv::app {
 namespace {
 
@@ -88,6 +90,35 @@ TEST(ScanPrinter, TableEscapesWhatATerminalWouldActOn) {
               "\"Linux, UPnP/1.0, Box\\x1b[2J\\x1b[31m\\r\\nfake line\"\n"
               "10.0.0.4         0a:00:00:00:00:04  \"csi\\u009b31m\"                    \"bad \\xff byte\"\n"
               "10.0.0.5         0a:00:00:00:00:05  caf\xc3\xa9.lan                          \"Kitchen \\\"Speaker\\\"\"\n");
+}
+
+TEST(ScanPrinter, NamesTheVendorFromTheRegistryOnThisComputer) {
+    const auto local = vendordb::LocalVendors::load({std::filesystem::path(QV_APP_FIXTURES) / "ieee"});
+    ASSERT_TRUE(local) << local.error().message();
+    auto vendorOf = [&](std::string_view mac) { return localVendorText(**local, mac); };
+    const discover::Device apple{"10.0.0.2", "3c:22:fb:00:00:02", "", ""};
+    const discover::Device unknown{"10.0.0.3", "00:1b:63:00:00:03", "tv", ""};
+
+    std::string table;
+    ScanPrinter tablePrinter(false, false, [&](std::string_view s) { table += s; }, [](std::string_view) {}, vendorOf);
+    tablePrinter.device(apple);
+    tablePrinter.device(unknown);
+    EXPECT_EQ(table,
+              "IP ADDRESS       MAC ADDRESS        VENDOR                        HOST NAME                         HINT\n"
+              "10.0.0.2         3c:22:fb:00:00:02  Apple, Inc.                                                     \n"
+              "10.0.0.3         00:1b:63:00:00:03                                tv                                \n");
+
+    std::string json;
+    ScanPrinter jsonPrinter(true, false, [&](std::string_view s) { json += s; }, [](std::string_view) {}, vendorOf);
+    jsonPrinter.device(apple);
+    jsonPrinter.device(unknown);
+    EXPECT_EQ(json,
+              "{\"ip\":\"10.0.0.2\",\"mac\":\"3c:22:fb:00:00:02\",\"hostname\":\"\",\"local_hint\":\"\","
+              "\"vendor\":\"Apple, Inc.\"}\n"
+              "{\"ip\":\"10.0.0.3\",\"mac\":\"00:1b:63:00:00:03\",\"hostname\":\"tv\",\"local_hint\":\"\","
+              "\"vendor\":null}\n");
+
+    EXPECT_TRUE(parseScanCommandLine(Args{"--no-vendor"})->noVendor);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ui/window/main_window.h"
 #include "ui/window/post.h"
 #include "ui/widgets/utf8_text.h"
+#include "vendordb/installed.h"
 
 namespace qv::ui {
 namespace {
@@ -38,6 +39,9 @@ public:
         : window_(c.window), source_(c.scanSource), store_(c.store), run_(std::move(run)) {}
 
     void operator()() {
+        // The registry on this computer names the vendors as rows arrive; the
+        // first scan reads it here, off the interface thread.
+        (void)vendordb::sharedLocalVendors();
         detectLabels();
         discover::ProgressCallback progress = [this](const discover::Progress& event) { onProgress(event); };
         std::vector<discover::ScanOption> options;
