@@ -28,7 +28,9 @@ const char* const kScanUsage =
     "                    the kernel to resolve each address it does not know yet\n"
     "                    by sending it one 1-byte UDP datagram to port 9 (discard)\n"
     "  --json            one JSON object per line: each device as\n"
-    "                    {\"ip\",\"mac\",\"hostname\",\"local_hint\",\"vendor\"}, then\n"
+    "                    {\"ip\",\"mac\",\"hostname\",\"local_hint\",\"vendor\"}, a hint\n"
+    "                    announced later as {\"update\":true,\"ip\",\"mac\",\"hostname\",\n"
+    "                    \"local_hint\"}, then\n"
     "                    {\"done\":true,\"subnet\",\"devices\",\"duration_ms\"}\n"
     "  --no-vendor       leave out the vendor, which otherwise comes from the IEEE\n"
     "                    registry on this computer (Debian package ieee-data)\n"
@@ -137,6 +139,14 @@ std::string vendorColumn(std::string_view text) { return fmt::format("{:<28}  ",
 
 }  // namespace
 
+void ScanPrinter::writeLateHints() {
+    if (updates_.empty()) return;
+    out_("\nAnnounced after their rows were printed:\n");
+    for (const discover::Device& device : updates_) {
+        out_(fmt::format("{:<15}  {}\n", tableCell(device.IP), tableCell(device.LocalHint)));
+    }
+}
+
 void ScanPrinter::clearProgress() {
     if (progressShown_) err_("\r\x1b[K");
     progressShown_ = false;
@@ -165,6 +175,21 @@ void ScanPrinter::device(const discover::Device& device) {
                      tableCell(device.LocalHint)));
 }
 
+void ScanPrinter::update(const discover::Device& device) {
+    std::lock_guard guard(lock_);
+    if (!json_) {
+        updates_.push_back(device);
+        return;
+    }
+    clearProgress();
+    nlohmann::ordered_json line{{"update", true},
+                                {"ip", device.IP},
+                                {"mac", device.MAC},
+                                {"hostname", device.Hostname},
+                                {"local_hint", device.LocalHint}};
+    out_(jsonText(line) + "\n");
+}
+
 void ScanPrinter::progress(int completed, int total) {
     if (!showProgress_ || total <= 0) return;
     std::lock_guard guard(lock_);
@@ -189,6 +214,7 @@ void ScanPrinter::finish(const std::string& subnet, std::size_t devices, std::ch
         out_(jsonText(line) + "\n");
         if (showProgress_) err_(summary);
     } else {
+        writeLateHints();
         out_(summary);
     }
 }

@@ -58,11 +58,15 @@ public:
     ScanPrinter(bool json, bool showProgress, Writer out, Writer err, VendorOf vendorOf = {});
 
     void device(const discover::Device& device);
+    // A device printed before whose hint a browser improved later: a JSON
+    // update line at once, or in the table's closing lines.
+    void update(const discover::Device& device);
     void progress(int completed, int total);
     void finish(const std::string& subnet, std::size_t devices, std::chrono::nanoseconds discoveryTime, bool stopped);
 
 private:
     void clearProgress();
+    void writeLateHints();
 
     const bool json_;
     const bool showProgress_;
@@ -73,6 +77,7 @@ private:
     bool progressShown_ = false;
     int lastCompleted_ = -1;
     std::size_t devices_ = 0;
+    std::vector<discover::Device> updates_;  // for the table's closing lines
 };
 
 }  // namespace qv::app

@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
         [&](const discover::Progress& event) {
             if (event.Done) {
                 result = event.Result;
+            } else if (event.Update) {
+                printer.update(event.Device);
             } else if (!event.Device.IP.empty()) {
                 report(event.Device);
             } else {

@@ -21,7 +21,9 @@ def scan(*args):
 
 
 def check(lines, expected_ips, label):
-    devices, done = lines[:-1], lines[-1] if lines else {}
+    # Update lines improve a hint of a device already reported.
+    devices = [line for line in lines[:-1] if not line.get("update")]
+    done = lines[-1] if lines else {}
     if done.get("done") is not True or done.get("subnet") != truth["cidr"] or done.get("devices") != len(devices):
         failures.append(f"{label}: bad closing line {done}")
     if not devices or {k: v for k, v in devices[0].items() if k != "vendor"} != {

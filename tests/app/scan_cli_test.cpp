@@ -92,6 +92,28 @@ TEST(ScanPrinter, TableEscapesWhatATerminalWouldActOn) {
               "10.0.0.5         0a:00:00:00:00:05  caf\xc3\xa9.lan                          \"Kitchen \\\"Speaker\\\"\"\n");
 }
 
+TEST(ScanPrinter, HintsAnnouncedLaterAreAnUpdateLineOrClosingLines) {
+    const discover::Device announced{"10.0.0.7", "0a:00:00:00:00:07", "", "Kitchen speaker"};
+    std::string json;
+    ScanPrinter jsonPrinter(true, false, [&](std::string_view s) { json += s; }, [](std::string_view) {});
+    jsonPrinter.update(announced);
+    EXPECT_EQ(json,
+              "{\"update\":true,\"ip\":\"10.0.0.7\",\"mac\":\"0a:00:00:00:00:07\",\"hostname\":\"\","
+              "\"local_hint\":\"Kitchen speaker\"}\n");
+
+    std::string table;
+    ScanPrinter tablePrinter(false, false, [&](std::string_view s) { table += s; }, [](std::string_view) {});
+    tablePrinter.update(announced);
+    tablePrinter.update({"10.0.0.8", "0a:00:00:00:00:08", "", "Box\x1b[2J"});
+    EXPECT_EQ(table, "") << "kept for the end, not mixed into the rows";
+    tablePrinter.finish("10.0.0.9/24", 2, std::chrono::milliseconds(3250), false);
+    EXPECT_EQ(table,
+              "\nAnnounced after their rows were printed:\n"
+              "10.0.0.7         Kitchen speaker\n"
+              "10.0.0.8         \"Box\\x1b[2J\"\n"
+              "2 devices on 10.0.0.9/24 in 3.3s.\n");
+}
+
 TEST(ScanPrinter, NamesTheVendorFromTheRegistryOnThisComputer) {
     const auto local = vendordb::LocalVendors::load({std::filesystem::path(QV_APP_FIXTURES) / "ieee"});
     ASSERT_TRUE(local) << local.error().message();

@@ -87,7 +87,10 @@ private:
     static std::function<void(Controller&)> finalStep(std::shared_ptr<ScanRun> run,
                                                       std::function<void(Controller&)> work) {
         return [run, work = std::move(work)](Controller& c) {
-            if (!c.appendPendingRows(run)) return work(c);
+            if (!c.appendPendingRows(run)) {
+                c.applyDeviceUpdates(*run);
+                return work(c);
+            }
             postToUi([window = QPointer<MainWindow>(c.window), step = finalStep(run, work)] {
                 if (window) step(window->controller());
             });
@@ -132,7 +135,15 @@ private:
             run_->finalResult = event.Result;
             return;
         }
+        if (event.Update) return updateDevice(event.Device);
         if (!event.Device.IP.empty()) addDevice(event.Device);
+    }
+
+    // A name a device announced after it was reported reaches its row with
+    // the next refresh.
+    void updateDevice(const discover::Device& device) {
+        run_->queueUpdate(device);
+        scheduleRefresh();
     }
 
     void addDevice(const discover::Device& device) {
@@ -148,7 +159,9 @@ private:
         post([run = run_](Controller& c) {
             QTimer::singleShot(kRefreshInterval, c.window, [run, window = QPointer<MainWindow>(c.window)] {
                 run->refreshQueued.store(false);
-                if (window) window->controller().refreshWhileScanning(run->inAdvancedPass.load());
+                if (!window) return;
+                window->controller().applyDeviceUpdates(*run);
+                window->controller().refreshWhileScanning(run->inAdvancedPass.load());
             });
         });
     }

@@ -19,6 +19,7 @@
 #include "history/history.h"
 #include "loopback_server.h"
 #include "settings/settings.h"
+#include "ui/delegates/table_roles.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/scan/scripted_scan.h"
 #include "ui/widgets/embedded_progress.h"
@@ -179,6 +180,28 @@ TEST_F(ScanWorkflowTest, ShowsDevicesLiveAndFinishesWithTheDiscoverySummary) {
     EXPECT_FALSE(entries[0].Stopped);
     ASSERT_EQ(entries[0].Devices.size(), 4u);
     EXPECT_FALSE(entries[0].Devices[0].Enriched);
+}
+
+TEST_F(ScanWorkflowTest, NamesAnnouncedLaterReachTheirRowsInPlace) {
+    ScriptedScan::Plan plan;
+    plan.devices = {device(11, "", "Linux/macOS/Unix (TTL 64)"), device(12, "", "Linux/macOS/Unix (TTL 64)")};
+    plan.updates = {device(12, "", "Living Room")};
+    plan.threads = 1;  // rows in the order above
+    plan.holdDiscovery = true;
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    // Applied with a refresh while the scan still runs, to the row itself.
+    ASSERT_TRUE(waitUntil([&] {
+        return scan.holding() && c().tableModel->rowCount() == 2 &&
+               c().tableModel->index(1, ResultsModel::colDevice).data(SubtitleRole).toString() ==
+                   QStringLiteral("Living Room");
+    }));
+    EXPECT_EQ(c().rows.size(), 2u);
+    EXPECT_EQ(c().rows[0]->LocalHint, "Linux/macOS/Unix (TTL 64)");
+    scan.release();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(c().rows[1]->LocalHint, "Living Room");
 }
 
 TEST_F(ScanWorkflowTest, StopDuringDiscoveryEndsAsStoppedAndSavesTheRows) {
