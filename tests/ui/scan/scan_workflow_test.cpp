@@ -183,6 +183,7 @@ TEST_F(ScanWorkflowTest, ShowsDevicesLiveAndFinishesWithTheDiscoverySummary) {
 }
 
 TEST_F(ScanWorkflowTest, NamesAnnouncedLaterReachTheirRowsInPlace) {
+    settings::Store(prefs(), keys_).SetCommunityReportingEnabled(false).value();  // no report leaves loopback
     ScriptedScan::Plan plan;
     plan.devices = {device(11, "", "Linux/macOS/Unix (TTL 64)"), device(12, "", "Linux/macOS/Unix (TTL 64)")};
     plan.updates = {device(12, "", "Living Room")};
@@ -328,8 +329,11 @@ std::vector<VendorView> vendorColumn(const ResultsModel& model) {
 }
 
 TEST_F(ScanWorkflowTest, WithoutAKeyTheRegistryOnThisComputerNamesTheVendors) {
+    // The printer's category would make a community report: none leaves loopback.
+    settings::Store(prefs(), keys_).SetCommunityReportingEnabled(false).value();
     ScriptedScan::Plan plan;
     plan.devices = partlyRegistered();
+    plan.threads = 1;  // rows in the order above
     ScriptedScan scan(plan);
     openWith(scan);
     c().onScan();
@@ -365,6 +369,7 @@ TEST_F(ScanWorkflowTest, AFailedLookupKeepsTheAnswersOfThisComputer) {
     signIn(service);
     ScriptedScan::Plan plan;
     plan.devices = partlyRegistered();
+    plan.threads = 1;  // rows in the order above
     ScriptedScan scan(plan);
     openWith(scan);
     c().onScan();
@@ -384,6 +389,7 @@ TEST_F(ScanWorkflowTest, TheServicesAnswerWinsOverThisComputers) {
     signIn(service);
     ScriptedScan::Plan plan;
     plan.devices = partlyRegistered();
+    plan.threads = 1;  // rows in the order above
     ScriptedScan scan(plan);
     openWith(scan);
     c().onScan();
