@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lookupd/mac_address.h"
+#include "vendordb/mac_address.h"
 #include "lookupd/request_target.h"
 #include "lookupd/wire.h"
 
 using namespace qv::lookupd;
+using namespace qv::vendordb;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);

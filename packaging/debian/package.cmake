@@ -18,16 +18,17 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME quorvalan-scanner)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION net)
-# The platform plugins (xcb and the rest) are loaded at run time.
-set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The platform plugins (xcb and the rest) are loaded at run time; the IEEE
+# registry names the vendors without an account.
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "qt6-qpa-plugins, ieee-data")
 # The Wi-Fi name, the ping fallback, the credential store for the API key.
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "iw, iputils-ping, gnome-keyring")
 # The first line is the synopsis; CPack indents the rest and marks empty lines.
 set(CPACK_COMPONENT_DESKTOP_DESCRIPTION "discover and identify the devices on your local network
 Quorvalan Scanner finds the devices on your local IPv4 network and helps to
 identify them: IP and MAC addresses, host names and a hint of what each one
-runs, with vendors and device kinds from the lookup service when an API key
-is stored. Scans can be exported as CSV, JSON, an nftables set or a Zeek
+runs, and the vendor of each device from the IEEE registry on this computer,
+or from the lookup service when an API key is stored. Scans can be exported as CSV, JSON, an nftables set or a Zeek
 annotation file.
 
 This package holds the desktop application and quorvalan-scan, the same

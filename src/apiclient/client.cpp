@@ -11,6 +11,7 @@
 #include "product/service_addresses.h"
 #include "apiclient/wire.h"
 #include "base/quote.h"
+#include "base/text.h"
 #include "product/metadata.h"
 
 namespace qv::apiclient {
@@ -139,6 +140,30 @@ std::expected<std::vector<Result>, qv::Error> Client::ExtractText(const Context&
     auto results = decodeResults(*body);
     if (!results) return std::unexpected(qv::Error::wrap("apiclient: parsing response", results.error()));
     return results;
+}
+
+std::expected<std::string, qv::Error> checkBaseURL(std::string_view text) {
+    std::string url(trimSpace(text));
+    while (url.ends_with('/')) url.pop_back();
+    if (url.empty()) return url;
+    const auto refuse = [&](std::string_view why) {
+        return std::unexpected(qv::Error("apiclient: " + quote(url) + " " + std::string(why)));
+    };
+    std::string lower = url;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool secure = lower.starts_with("https://");
+    if (!secure && !lower.starts_with("http://")) return refuse("is not an https:// address");
+    for (const char c : url) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '@' || c == '?' || c == '#' || c == '\\') {
+            return refuse("holds a character that a service address has no use for");
+        }
+    }
+    const std::string_view rest = std::string_view(url).substr(secure ? 8 : 7);
+    if (rest.empty() || rest.front() == '/' || rest.front() == ':') return refuse("names no host");
+    if (!secure && refuseKeyInTheClear(url)) {
+        return refuse("would carry the API key unencrypted; use https://, or http:// only on this computer");
+    }
+    return url;
 }
 
 }  // namespace qv::apiclient

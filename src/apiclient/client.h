@@ -55,6 +55,12 @@ private:
                                                std::string body) const;
 };
 
+// A lookup service address as the user types it, checked and tidied for
+// storing: surrounding white space and trailing "/" go; empty stays empty
+// (the built-in address). Only https://, or http:// to this computer itself,
+// since the API key travels with every request; no user, query or fragment.
+std::expected<std::string, qv::Error> checkBaseURL(std::string_view text);
+
 // The standard client: `baseURL`, or the built-in API address when it is
 // empty, and a transport with the 20 s request timeout.
 Client New(std::string_view baseURL, std::string_view apiKey);

@@ -9,36 +9,50 @@ namespace qv::apiclient {
 
 struct Registry {
     std::string Source;
+
+    bool operator==(const Registry&) const = default;
 };
 
 struct Device {
     std::string Category;
     std::string Confidence;
+
+    bool operator==(const Device&) const = default;
 };
 
 struct Virtualization {
     bool Detected = false;
     std::optional<std::string> Platform;
+
+    bool operator==(const Virtualization&) const = default;
 };
 
 struct SpecialUse {
     bool Detected = false;
     std::optional<std::string> Name;
     std::optional<std::string> Source;
+
+    bool operator==(const SpecialUse&) const = default;
 };
 
 struct Randomization {
     std::string Confidence;
+
+    bool operator==(const Randomization&) const = default;
 };
 
 struct Vendor {
     std::string Slug;
+
+    bool operator==(const Vendor&) const = default;
 };
 
 struct LocalVendorDerivation {
     bool Detected = false;
     std::optional<std::string> Organization;
     std::string Confidence;
+
+    bool operator==(const LocalVendorDerivation&) const = default;
 };
 
 struct Result {
@@ -61,6 +75,8 @@ struct Result {
     apiclient::LocalVendorDerivation LocalVendorDerivation;
     // A failure of this one item, reported inside a successful answer.
     std::optional<std::string> Error;
+
+    bool operator==(const Result&) const = default;
 };
 
 }  // namespace qv::apiclient

@@ -9,11 +9,12 @@
 #include "base/quote.h"
 #include "discover/end_notes.h"
 #include "rawscan/hosts.h"
+#include "rows/local_answer.h"
 
 namespace qv::app {
 
 const char* const kScanUsage =
-    "Usage: quorvalan-scan [--interface NAME | --subnet CIDR] [--advanced] [--json]\n"
+    "Usage: quorvalan-scan [--interface NAME | --subnet CIDR] [--advanced] [--json] [--no-vendor]\n"
     "\n"
     "Finds the devices on a local IPv4 network and prints each one as it is found.\n"
     "Every address is pinged; an address that stays silent is asked a second time,\n"
@@ -28,11 +29,15 @@ const char* const kScanUsage =
     "                    the kernel to resolve each address it does not know yet\n"
     "                    by sending it one 1-byte UDP datagram to port 9 (discard)\n"
     "  --json            one JSON object per line: each device as\n"
-    "                    {\"ip\",\"mac\",\"hostname\",\"local_hint\"}, then\n"
+    "                    {\"ip\",\"mac\",\"hostname\",\"local_hint\",\"vendor\"}, a hint\n"
+    "                    announced later as {\"update\":true,\"ip\",\"mac\",\"hostname\",\n"
+    "                    \"local_hint\"}, then\n"
     "                    {\"done\":true,\"subnet\",\"devices\",\"duration_ms\",\"stopped\",\n"
     "                    \"probed\",\"total\"} (and \"advanced_probed\",\"advanced_total\"\n"
     "                    with --advanced); fewer probed than total addresses\n"
     "                    without a stop means the time limit cut the sweep\n"
+    "  --no-vendor       leave out the vendor, which otherwise comes from the IEEE\n"
+    "                    registry on this computer (Debian package ieee-data)\n"
     "  -h, --help        show this help\n"
     "\n"
     "Ctrl-C stops the scan and still prints what was found. Exit status: 0 when the\n"
@@ -56,6 +61,8 @@ std::expected<ScanCommandLine, std::string> parseScanCommandLine(std::span<const
             options.advanced = true;
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--no-vendor") {
+            options.noVendor = true;
         } else if (arg.starts_with("--interface")) {
             options.interfaceName = value("--interface");
             if (!options.interfaceName) return std::unexpected("--interface needs an interface name");
@@ -97,8 +104,40 @@ std::string tableCell(std::string_view text) {
 
 }  // namespace
 
-ScanPrinter::ScanPrinter(bool json, bool showProgress, Writer out, Writer err)
-    : json_(json), showProgress_(showProgress), out_(std::move(out)), err_(std::move(err)) {}
+std::string localVendorText(const vendordb::LocalVendors& local, std::string_view mac) {
+    rows::Row row;
+    row.MAC = std::string(mac);
+    if (!rows::enrichLocally(row, local)) return {};
+    return rows::vendorCell(row, false);
+}
+
+ScanPrinter::ScanPrinter(bool json, bool showProgress, Writer out, Writer err, VendorOf vendorOf)
+    : json_(json),
+      showProgress_(showProgress),
+      out_(std::move(out)),
+      err_(std::move(err)),
+      vendorOf_(std::move(vendorOf)) {}
+
+namespace {
+
+// The vendor member of a device's JSON line: null when unknown.
+void addVendor(nlohmann::ordered_json& line, const std::string& vendor) {
+    if (vendor.empty()) line["vendor"] = nullptr;
+    else line["vendor"] = vendor;
+}
+
+// The vendor column, between the MAC address and the host name.
+std::string vendorColumn(std::string_view text) { return fmt::format("{:<28}  ", text); }
+
+}  // namespace
+
+void ScanPrinter::writeLateHints() {
+    if (updates_.empty()) return;
+    out_("\nAnnounced after their rows were printed:\n");
+    for (const discover::Device& device : updates_) {
+        out_(fmt::format("{:<15}  {}\n", tableCell(device.IP), tableCell(device.LocalHint)));
+    }
+}
 
 void ScanPrinter::clearProgress() {
     if (progressShown_) err_("\r\x1b[K");
@@ -114,15 +153,33 @@ void ScanPrinter::device(const discover::Device& device) {
                                     {"mac", device.MAC},
                                     {"hostname", device.Hostname},
                                     {"local_hint", device.LocalHint}};
+        if (vendorOf_) addVendor(line, vendorOf_(device.MAC));
         out_(jsonText(line) + "\n");
         return;
     }
     if (!headerWritten_) {
-        out_(fmt::format("{:<15}  {:<17}  {:<32}  {}\n", "IP ADDRESS", "MAC ADDRESS", "HOST NAME", "HINT"));
+        out_(fmt::format("{:<15}  {:<17}  {}{:<32}  {}\n", "IP ADDRESS", "MAC ADDRESS",
+                         vendorOf_ ? vendorColumn("VENDOR") : "", "HOST NAME", "HINT"));
         headerWritten_ = true;
     }
-    out_(fmt::format("{:<15}  {:<17}  {:<32}  {}\n", tableCell(device.IP), tableCell(device.MAC),
-                     tableCell(device.Hostname), tableCell(device.LocalHint)));
+    out_(fmt::format("{:<15}  {:<17}  {}{:<32}  {}\n", tableCell(device.IP), tableCell(device.MAC),
+                     vendorOf_ ? vendorColumn(tableCell(vendorOf_(device.MAC))) : "", tableCell(device.Hostname),
+                     tableCell(device.LocalHint)));
+}
+
+void ScanPrinter::update(const discover::Device& device) {
+    std::lock_guard guard(lock_);
+    if (!json_) {
+        updates_.push_back(device);
+        return;
+    }
+    clearProgress();
+    nlohmann::ordered_json line{{"update", true},
+                                {"ip", device.IP},
+                                {"mac", device.MAC},
+                                {"hostname", device.Hostname},
+                                {"local_hint", device.LocalHint}};
+    out_(jsonText(line) + "\n");
 }
 
 void ScanPrinter::progress(int completed, int total) {
@@ -151,7 +208,10 @@ void ScanPrinter::finish(const ScanEnd& end) {
         }
     }
     summary += '\n';
-    if (!json_) return out_(summary);
+    if (!json_) {
+        writeLateHints();
+        return out_(summary);
+    }
 
     nlohmann::ordered_json line{
         {"done", true},

@@ -15,6 +15,7 @@
 #include "discover/device.h"
 #include "discover/subnet.h"
 #include "rawscan/sweep.h"
+#include "vendordb/installed.h"
 
 namespace qv::app {
 
@@ -24,6 +25,7 @@ struct ScanCommandLine {
     std::optional<std::string> subnet;
     bool advanced = false;
     bool json = false;
+    bool noVendor = false;
     bool help = false;
 };
 
@@ -53,15 +55,24 @@ struct ScanEnd {
     int total = 0;                 // host addresses of the subnet
     std::optional<rawscan::Coverage> advanced;  // the ARP pass, when it ran
 };
+// The vendor of `mac` as the window's vendor column names it from the
+// registry on this computer; empty when the registry cannot name it.
+std::string localVendorText(const vendordb::LocalVendors& local, std::string_view mac);
 
 // Writes the scan as it goes: an aligned table or JSON lines on standard
 // output, progress on a terminal's standard error. Safe for concurrent calls.
 class ScanPrinter {
 public:
     using Writer = std::function<void(std::string_view)>;
-    ScanPrinter(bool json, bool showProgress, Writer out, Writer err);
+    // The vendor of a MAC, empty when unknown; without one there is no
+    // vendor column or member.
+    using VendorOf = std::function<std::string(std::string_view mac)>;
+    ScanPrinter(bool json, bool showProgress, Writer out, Writer err, VendorOf vendorOf = {});
 
     void device(const discover::Device& device);
+    // A device printed before whose hint a browser improved later: a JSON
+    // update line at once, or in the table's closing lines.
+    void update(const discover::Device& device);
     void progress(int completed, int total);
     // The closing summary: the table's last line, or the JSON closing line
     // (with the summary on a terminal's standard error).
@@ -69,15 +80,18 @@ public:
 
 private:
     void clearProgress();
+    void writeLateHints();
 
     const bool json_;
     const bool showProgress_;
     const Writer out_, err_;
+    const VendorOf vendorOf_;
     std::mutex lock_;
     bool headerWritten_ = false;
     bool progressShown_ = false;
     int lastCompleted_ = -1;
     std::size_t devices_ = 0;
+    std::vector<discover::Device> updates_;  // for the table's closing lines
 };
 
 }  // namespace qv::app

@@ -29,6 +29,17 @@ int fail(int code, const std::string& message) {
     return code;
 }
 
+// The vendor of each MAC from the registry on this computer; none, with a
+// note on standard error, when no registry is installed.
+qv::app::ScanPrinter::VendorOf vendorNamer() {
+    const auto& local = qv::vendordb::sharedLocalVendors();
+    if (!local) {
+        writeStandardError("quorvalan-scan: no vendors shown: " + local.error().message() + "\n");
+        return {};
+    }
+    return [vendors = local->get()](std::string_view mac) { return qv::app::localVendorText(*vendors, mac); };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,7 +66,8 @@ int main(int argc, char** argv) {
     }
 
     app::ScanPrinter printer(commandLine->json, platform::isTerminal(platform::StandardStream::Error),
-                             platform::writeStandardOutput, writeStandardError);
+                             platform::writeStandardOutput, writeStandardError,
+                             commandLine->noVendor ? app::ScanPrinter::VendorOf() : vendorNamer());
     std::mutex seenLock;
     std::set<std::string> seen;
     auto report = [&](const discover::Device& device) {
@@ -75,6 +87,8 @@ int main(int argc, char** argv) {
         [&](const discover::Progress& event) {
             if (event.Done) {
                 result = event.Result;
+            } else if (event.Update) {
+                printer.update(event.Device);
             } else if (!event.Device.IP.empty()) {
                 report(event.Device);
             } else {

@@ -40,18 +40,57 @@ public:
         return it == hintsByIP_.end() ? std::string() : it->second.front();
     }
 
-    // Reports `device` unless its IP was reported before.
-    void addDevice(Device device) {
+    // Reports `device` unless its IP was reported before. A device whose
+    // hint is only a guess (no browser had answered for it yet) may be
+    // improved later by reportBetterHints.
+    void addDevice(Device device, bool guessedHint = false) {
         {
             std::lock_guard lock(devicesLock_);
             if (!seen_.insert(device.IP).second) return;
             devices_.push_back(device);
         }
+        const std::string ip = device.IP;
         Progress event;
         event.Device = std::move(device);
         event.Total = total_;
         event.Completed = static_cast<int>(turns_.load() / probeRounds);
         on_(event);
+        // Only now, so that its update never overtakes the device itself.
+        if (guessedHint) {
+            std::lock_guard lock(devicesLock_);
+            guessed_.insert(ip);
+        }
+    }
+
+    // Sends one update event for every reported device whose hint was a
+    // guess and for which a browser has now answered.
+    void reportBetterHints() {
+        std::vector<Device> updates;
+        {
+            std::lock_guard lock(devicesLock_);
+            for (auto it = guessed_.begin(); it != guessed_.end();) {
+                std::string hint = firstHint(*it);
+                if (hint.empty()) {
+                    ++it;
+                    continue;
+                }
+                for (Device& device : devices_) {
+                    if (device.IP != *it) continue;
+                    device.LocalHint = std::move(hint);
+                    updates.push_back(device);
+                    break;
+                }
+                it = guessed_.erase(it);
+            }
+        }
+        for (Device& device : updates) {
+            Progress event;
+            event.Device = std::move(device);
+            event.Update = true;
+            event.Total = total_;
+            event.Completed = static_cast<int>(turns_.load() / probeRounds);
+            on_(event);
+        }
     }
 
     // One probe turn of an address ended; the sweep reports probeRounds per
@@ -81,6 +120,7 @@ private:
     std::mutex devicesLock_;
     std::set<std::string> seen_;
     std::vector<Device> devices_;
+    std::set<std::string> guessed_;  // reported with the TTL guess as their hint
 
     std::atomic<std::uint32_t> turns_{0};
 };
@@ -122,14 +162,15 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
     const auto hosts = subnet.Hosts();
     ScanState state(on, static_cast<int>(hosts.size()));
 
-    // The browsers hand over their hints only when their whole browse is over.
+    // The browsers hand over their hints only when their whole browse is over;
+    // devices reported before then learn them from an update event.
     std::jthread mdnsBrowser([&] {
-        const auto hints = BrowseMDNS(ctx, kBrowseTimeout, subnet.Interface);
-        for (const auto& hint : hints) state.addHint(hint.IP, bestMDNSHint(hint));
+        for (const auto& hint : BrowseMDNS(ctx, kBrowseTimeout, subnet.Interface)) state.addHint(hint.IP, bestMDNSHint(hint));
+        state.reportBetterHints();
     });
     std::jthread ssdpBrowser([&] {
-        const auto hints = BrowseSSDP(ctx, kBrowseTimeout, subnet.Interface);
-        for (const auto& hint : hints) state.addHint(hint.IP, bestSSDPHint(hint));
+        for (const auto& hint : BrowseSSDP(ctx, kBrowseTimeout, subnet.Interface)) state.addHint(hint.IP, bestSSDPHint(hint));
+        state.reportBetterHints();
     });
 
     if (auto self = deviceForLocalSubnet(subnet)) state.addDevice(*self);
@@ -140,14 +181,17 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
         const auto mac = resolver.lookup(ctx, ip);
         if (!mac || isUnusableMAC(*mac)) return;
         auto hint = state.firstHint(ip);
-        if (hint.empty()) hint = ttlOSHint(ttl);
+        const bool guessed = hint.empty();
+        if (guessed) hint = ttlOSHint(ttl);
         auto name = lookupPTRName(ctx, host, kNameTimeout);
-        state.addDevice(Device{ip, *mac, std::move(name), std::move(hint)});
+        state.addDevice(Device{ip, *mac, std::move(name), std::move(hint)}, guessed);
     };
     SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeTurnDone(); }, subnet.Interface);
 
     mdnsBrowser.join();
     ssdpBrowser.join();
+    // A device reported while a browser handed over its answers.
+    state.reportBetterHints();
 
     Progress final;
     final.Done = true;

@@ -25,9 +25,11 @@ struct Result {
 };
 
 // One scan event: a device (Device set), a finished probe (Device empty), or
-// the final event (Done, with Result).
+// the final event (Done, with Result). With Update set, Device is one already
+// reported whose hint the browsers improved later (at most once per device).
 struct Progress {
     qv::discover::Device Device;
+    bool Update = false;
     bool Done = false;
     qv::discover::Result Result;
     int Total = 0;      // host addresses swept

@@ -6,9 +6,11 @@
 
 #include "base/quote.h"
 #include "base/text.h"
-#include "lookupd/text_util.h"
+#include "vendordb/text_util.h"
 
 namespace qv::lookupd {
+
+using vendordb::splitLines;
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <fmt/core.h>
 
 #include "base/quote.h"
-#include "lookupd/analyzer.h"
-#include "lookupd/catalog.h"
+#include "vendordb/analyzer.h"
+#include "vendordb/catalog.h"
 #include "lookupd/keys.h"
 #include "lookupd/options.h"
-#include "lookupd/registry.h"
+#include "vendordb/registry.h"
 #include "lookupd/server.h"
 #include "lookupd/service.h"
 #include "lookupd/signal_store.h"
@@ -34,6 +34,7 @@ int fail(int code, const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace qv::lookupd;
+    namespace vendordb = qv::vendordb;
     auto options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), QV_LOOKUPD_VERSION);
     if (!options) return fail(kUsageOrFileError, options.error().message() + " (see --help)");
     if (options->help) {
@@ -56,10 +57,10 @@ int main(int argc, char** argv) {
                    "make it private (chmod 600)\n", qv::quote(options->keysFile));
     }
     const auto loadStart = std::chrono::steady_clock::now();
-    auto registry = Registry::load(options->dataDir);
+    auto registry = vendordb::Registry::load(options->dataDir);
     if (!registry) return fail(kUsageOrFileError, registry.error().message());
     const std::chrono::duration<double, std::milli> loadTime = std::chrono::steady_clock::now() - loadStart;
-    auto catalog = Catalog::builtin();
+    auto catalog = vendordb::Catalog::builtin();
     if (!catalog) return fail(1, catalog.error().message());
     for (const auto& file : {options->tlsCert, options->tlsKey}) {
         if (!file.empty() && !std::ifstream(file)) return fail(kUsageOrFileError, "cannot read TLS file " + qv::quote(file));
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     auto signals = SignalStore::open(options->dbFile);
     if (!signals) return fail(kUsageOrFileError, signals.error().message());
 
-    const Analyzer analyzer(*registry, *catalog);
+    const vendordb::Analyzer analyzer(*registry, *catalog);
     Service service(analyzer, *keys, **signals,
                     {options->latestVersion, options->downloadURL, options->rateLimit});
     ServerOptions serving;

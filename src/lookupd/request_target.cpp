@@ -1,8 +1,10 @@
 #include "lookupd/request_target.h"
 
-#include "lookupd/text_util.h"
+#include "vendordb/text_util.h"
 
 namespace qv::lookupd {
+
+using vendordb::hexValue;
 
 std::string decodedPath(std::string_view target) {
     target = target.substr(0, target.find_first_of("?#"));

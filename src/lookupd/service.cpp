@@ -7,10 +7,13 @@
 
 #include "base/quote.h"
 #include "base/rfc3339.h"
-#include "lookupd/extract.h"
+#include "vendordb/extract.h"
 #include "lookupd/wire.h"
 
 namespace qv::lookupd {
+
+using vendordb::extractMacs;
+using vendordb::kMaxExtracted;
 
 namespace {
 

@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "lookupd/analyzer.h"
+#include "vendordb/analyzer.h"
 #include "lookupd/keys.h"
 #include "lookupd/rate_limiter.h"
 #include "lookupd/signal_store.h"
 
 namespace qv::lookupd {
+
+using vendordb::Analyzer;
 
 struct ServiceConfig {
     std::string latestVersion{};

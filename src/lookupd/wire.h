@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "base/error.h"
-#include "lookupd/result.h"
+#include "vendordb/result.h"
 
 namespace qv::lookupd {
+
+using vendordb::Result;
 
 // The most MAC addresses one batch request may hold.
 inline constexpr std::size_t kMaxBatch = 100;

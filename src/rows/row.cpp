@@ -30,6 +30,7 @@ Row newRow(const discover::Device& device) {
 
 void applyEnrichment(Row& row, const apiclient::Result& result) {
     row.Enriched = true;
+    row.AnsweredLocally = false;
     const auto& randomization = result.Randomization.Confidence;
     row.Randomized = randomization == "possible" || randomization == "likely";
     row.VendorKnown = result.Registered && result.Organization.has_value();
@@ -59,6 +60,13 @@ void applyEnrichment(Row& row, const apiclient::Result& result) {
         row.Notes = std::move(signal);
     }
 }
+
+void applyLocalEnrichment(Row& row, const apiclient::Result& result) {
+    applyEnrichment(row, result);
+    row.AnsweredLocally = true;
+}
+
+std::string answerSourceNote(const Row& row) { return row.AnsweredLocally ? "on this computer" : ""; }
 
 devicekind::Kind iconKind(const Row& row) { return devicekind::FromLabel(row.DeviceLabel, row.Hostname, row.LocalHint); }
 

@@ -26,6 +26,8 @@ struct Row {
     bool VendorKnown = false;
     bool Virtualized = false;
     std::string Explanation;
+    // The answer came from the registry on this computer, not the service.
+    bool AnsweredLocally = false;
 };
 
 // The rows of a scan in the order reported. Each row keeps its address, so
@@ -39,6 +41,13 @@ Row newRow(const discover::Device& device);
 
 // Merges a lookup result; a later result is merged over an earlier one.
 void applyEnrichment(Row& row, const apiclient::Result& result);
+
+// Merges an answer of the registry on this computer (see apiclient::fromLocal).
+void applyLocalEnrichment(Row& row, const apiclient::Result& result);
+
+// Where the vendor text came from, for a quiet note beside it: "on this
+// computer" for a local answer, otherwise empty.
+std::string answerSourceNote(const Row& row);
 
 // The kind that picks the row's icon.
 devicekind::Kind iconKind(const Row& row);

@@ -22,12 +22,14 @@ def scan(*args, code=0):
 
 
 def check(lines, expected_ips, label):
-    devices, done = lines[:-1], lines[-1] if lines else {}
+    # Update lines improve a hint of a device already reported.
+    devices = [line for line in lines[:-1] if not line.get("update")]
+    done = lines[-1] if lines else {}
     if (done.get("done") is not True or done.get("subnet") != truth["cidr"] or done.get("devices") != len(devices)
             or done.get("stopped") is not False or done.get("probed") != 254 or done.get("total") != 254):
         failures.append(f"{label}: bad closing line {done}")
-    if not devices or devices[0] != {"ip": truth["scanner"]["ip"], "mac": truth["scanner"]["mac"],
-                                     "hostname": "", "local_hint": "This device"}:
+    if not devices or {k: v for k, v in devices[0].items() if k != "vendor"} != {
+            "ip": truth["scanner"]["ip"], "mac": truth["scanner"]["mac"], "hostname": "", "local_hint": "This device"}:
         failures.append(f"{label}: first device is not this computer: {devices[:1]}")
     macs = {d["ip"]: d["mac"] for d in devices}
     if len(macs) != len(devices):

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace qv::app {
 namespace {
 
@@ -151,6 +153,57 @@ TEST(ScanPrinter, JSONEscapesControlsAndHiddenCharacters) {
     printer.device({"10.0.0.3", "0a:00:00:00:00:03", "csi\xc2\x9b" "31m", "gpj\xe2\x80\xae" "exe\xe2\x81\xa6"});
     EXPECT_EQ(out, "{\"ip\":\"10.0.0.3\",\"mac\":\"0a:00:00:00:00:03\",\"hostname\":\"csi\\u009b31m\","
                    "\"local_hint\":\"gpj\\u202eexe\\u2066\"}\n");
+}
+
+TEST(ScanPrinter, HintsAnnouncedLaterAreAnUpdateLineOrClosingLines) {
+    const discover::Device announced{"10.0.0.7", "0a:00:00:00:00:07", "", "Kitchen speaker"};
+    std::string json;
+    ScanPrinter jsonPrinter(true, false, [&](std::string_view s) { json += s; }, [](std::string_view) {});
+    jsonPrinter.update(announced);
+    EXPECT_EQ(json,
+              "{\"update\":true,\"ip\":\"10.0.0.7\",\"mac\":\"0a:00:00:00:00:07\",\"hostname\":\"\","
+              "\"local_hint\":\"Kitchen speaker\"}\n");
+
+    std::string table;
+    ScanPrinter tablePrinter(false, false, [&](std::string_view s) { table += s; }, [](std::string_view) {});
+    tablePrinter.update(announced);
+    tablePrinter.update({"10.0.0.8", "0a:00:00:00:00:08", "", "Box\x1b[2J"});
+    EXPECT_EQ(table, "") << "kept for the end, not mixed into the rows";
+    tablePrinter.finish("10.0.0.9/24", 2, std::chrono::milliseconds(3250), false);
+    EXPECT_EQ(table,
+              "\nAnnounced after their rows were printed:\n"
+              "10.0.0.7         Kitchen speaker\n"
+              "10.0.0.8         \"Box\\x1b[2J\"\n"
+              "2 devices on 10.0.0.9/24 in 3.3s.\n");
+}
+
+TEST(ScanPrinter, NamesTheVendorFromTheRegistryOnThisComputer) {
+    const auto local = vendordb::LocalVendors::load({std::filesystem::path(QV_APP_FIXTURES) / "ieee"});
+    ASSERT_TRUE(local) << local.error().message();
+    auto vendorOf = [&](std::string_view mac) { return localVendorText(**local, mac); };
+    const discover::Device apple{"10.0.0.2", "3c:22:fb:00:00:02", "", ""};
+    const discover::Device unknown{"10.0.0.3", "00:1b:63:00:00:03", "tv", ""};
+
+    std::string table;
+    ScanPrinter tablePrinter(false, false, [&](std::string_view s) { table += s; }, [](std::string_view) {}, vendorOf);
+    tablePrinter.device(apple);
+    tablePrinter.device(unknown);
+    EXPECT_EQ(table,
+              "IP ADDRESS       MAC ADDRESS        VENDOR                        HOST NAME                         HINT\n"
+              "10.0.0.2         3c:22:fb:00:00:02  Apple, Inc.                                                     \n"
+              "10.0.0.3         00:1b:63:00:00:03                                tv                                \n");
+
+    std::string json;
+    ScanPrinter jsonPrinter(true, false, [&](std::string_view s) { json += s; }, [](std::string_view) {}, vendorOf);
+    jsonPrinter.device(apple);
+    jsonPrinter.device(unknown);
+    EXPECT_EQ(json,
+              "{\"ip\":\"10.0.0.2\",\"mac\":\"3c:22:fb:00:00:02\",\"hostname\":\"\",\"local_hint\":\"\","
+              "\"vendor\":\"Apple, Inc.\"}\n"
+              "{\"ip\":\"10.0.0.3\",\"mac\":\"00:1b:63:00:00:03\",\"hostname\":\"tv\",\"local_hint\":\"\","
+              "\"vendor\":null}\n");
+
+    EXPECT_TRUE(parseScanCommandLine(Args{"--no-vendor"})->noVendor);
 }
 
 }  // namespace

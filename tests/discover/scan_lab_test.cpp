@@ -55,6 +55,8 @@ const Lab& lab() {
 struct Recording {
     std::mutex lock;
     std::vector<Device> devices;
+    std::vector<Device> updates;
+    bool updateBeforeDevice = false;
     int countEvents = 0;
     int countEventsAtTotal = 0;
     int finals = 0;
@@ -71,6 +73,10 @@ struct Recording {
                 ++finals;
                 result = event.Result;
                 EXPECT_EQ(event.Completed, event.Total);
+            } else if (event.Update) {
+                const auto reported = std::ranges::find(devices, event.Device.IP, &Device::IP);
+                if (reported == devices.end()) updateBeforeDevice = true;
+                updates.push_back(event.Device);
             } else if (event.Device.IP.empty()) {
                 ++countEvents;
                 countEventsAtTotal += event.Completed == event.Total;
@@ -124,7 +130,15 @@ TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
         std::ranges::sort(list, {}, &Device::IP);
         return list;
     };
-    EXPECT_EQ(byAddress(rec.result.Devices), byAddress(rec.devices));
+    // The final result carries the hints that updates brought.
+    EXPECT_FALSE(rec.updateBeforeDevice);
+    std::map<std::string, std::string> updatedHints;
+    for (const auto& u : rec.updates) EXPECT_TRUE(updatedHints.emplace(u.IP, u.LocalHint).second) << u.IP << " updated twice";
+    auto updated = rec.devices;
+    for (auto& d : updated) {
+        if (updatedHints.contains(d.IP)) d.LocalHint = updatedHints[d.IP];
+    }
+    EXPECT_EQ(byAddress(rec.result.Devices), byAddress(updated));
     EXPECT_EQ(rec.result.Subnet.cidrText(), subnet.cidrText());
 
     std::map<std::string, Device> byIP;
@@ -145,10 +159,18 @@ TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
         EXPECT_EQ(d.MAC, host.mac) << ip;
         EXPECT_EQ(d.Hostname, host.name) << ip;
         // The lab's hosts answer within milliseconds, long before the 3 s
-        // browse hands over its hints, so each carries the TTL guess.
+        // browse hands over its hints, so each carries the TTL guess; what a
+        // browser heard comes as an update.
         EXPECT_EQ(d.LocalHint, ttlOSHint(host.ttl)) << ip;
+        if (updatedHints.contains(ip)) {
+            EXPECT_NE(updatedHints[ip], d.LocalHint) << ip;
+        }
     }
     EXPECT_EQ(byIP.size(), expected);
+    // The Nest Hub announces its friendly name over mDNS.
+    if (inRange("10.77.0.13")) {
+        EXPECT_EQ(updatedHints["10.77.0.13"], "Living Room");
+    }
 }
 
 TEST(ScanLab, ACancelledScanStillReportsThisDeviceAndTheFinalEvent) {

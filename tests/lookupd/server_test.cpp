@@ -37,8 +37,8 @@ class Running {
 public:
     explicit Running(const std::filesystem::path& db, double rateLimit = 0, std::string tlsCert = {},
                      std::string tlsKey = {})
-        : registry_(*Registry::load(std::filesystem::path(QV_LOOKUPD_FIXTURES) / "ieee")),
-          catalog_(*Catalog::builtin()),
+        : registry_(*vendordb::Registry::load(std::filesystem::path(QV_LOOKUPD_FIXTURES) / "ieee")),
+          catalog_(*vendordb::Catalog::builtin()),
           keys_(*KeyRing::parse(fmt::format("# test\n{}\nsecond-key\n", kKey))),
           signals_(std::move(*SignalStore::open(db))),
           analyzer_(registry_, catalog_),
@@ -70,11 +70,11 @@ public:
     void stop() { server_.stop(); }
 
 private:
-    Registry registry_;
-    Catalog catalog_;
+    vendordb::Registry registry_;
+    vendordb::Catalog catalog_;
     KeyRing keys_;
     std::unique_ptr<SignalStore> signals_;
-    Analyzer analyzer_;
+    vendordb::Analyzer analyzer_;
     Service service_;
     std::FILE* log_;
     Server server_;
@@ -304,9 +304,9 @@ TEST(Server, ServesHttpsWithTheGivenCertificate) {
               std::string::npos);
 
     ServerOptions missing{"127.0.0.1", 0, 1, 1024, nullptr, (dir / "none.pem").string(), key};
-    Registry registry;
-    Catalog catalog = *Catalog::builtin();
-    Analyzer analyzer(registry, catalog);
+    vendordb::Registry registry;
+    vendordb::Catalog catalog = *vendordb::Catalog::builtin();
+    vendordb::Analyzer analyzer(registry, catalog);
     KeyRing keys = *KeyRing::parse("k");
     auto store = std::move(*SignalStore::open(dir / "s.db"));
     Service bare(analyzer, keys, *store, {});

@@ -1,6 +1,7 @@
 # qv_qt_test(name SOURCES ... [DEPS ...])
 # A GoogleTest binary that runs its cases inside a QApplication on the
-# offscreen platform, with a private 0700 runtime folder.
+# offscreen platform, with a private 0700 runtime folder and the small IEEE
+# registry of the row tests as the one on this computer.
 include_guard(GLOBAL)
 
 set(QV_QT_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/qt-test-runtime)
@@ -12,6 +13,7 @@ function(qv_qt_test name)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/ui/qt_test_main.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Test GTest::gtest GTest::gmock)
   qv_warnings(${name})
+  target_compile_definitions(${name} PRIVATE QV_TEST_IEEE_DATA="${PROJECT_SOURCE_DIR}/tests/rows/fixtures/ieee")
   # TIMEOUT first: the discovery script splits the environment list at its ";".
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${QV_QT_TEST_RUNTIME_DIR}")

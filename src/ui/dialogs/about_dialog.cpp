@@ -17,11 +17,23 @@
 #include "ui/window/main_window.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
+#include "vendordb/installed.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr int kLogoSize = 88;
+
+// Where vendors come from without an account, and how current that is.
+QWidget* registryLine() {
+    const std::string registry = vendordb::installedRegistryText();
+    auto* line = new ThemedText(registry.empty() ? QStringLiteral("No IEEE registry on this computer (package ieee-data)")
+                                                 : QString::fromStdString(registry),
+                                "placeholder", 12);
+    line->setObjectName(QStringLiteral("aboutRegistry"));
+    line->setAccessibleName(line->text());
+    return line;
+}
 
 QWidget* header(const Controller& c, const QString& site) {
     auto* header = new QWidget;
@@ -39,6 +51,7 @@ QWidget* header(const Controller& c, const QString& site) {
     name->setFontSource(theme::FontResource::BricolageBold);
     texts->addWidget(name);
     texts->addWidget(new ThemedText(QStringLiteral("Version %1").arg(QLatin1String(product::kAppVersion)), "placeholder", 12));
+    texts->addWidget(registryLine());
     texts->addItem(layoutSpacer(6));
     auto* blurb = new QLabel(
         QStringLiteral("Discover and identify devices on your local network with vendor intelligence from %1.").arg(site));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/context.h"
@@ -74,6 +75,27 @@ struct ScanRun {
         return taken;
     }
 
+    // Files a reported device's improved hint: a device still waiting to
+    // become a row takes it at once, a row with the next refresh.
+    void queueUpdate(const discover::Device& device) {
+        const std::lock_guard guard(lock_);
+        for (discover::Device& known : allDevices_) {
+            if (known.IP == device.IP) known = device;
+        }
+        for (discover::Device& pending : pendingRows_) {
+            if (pending.IP == device.IP) {
+                pending = device;
+                return;
+            }
+        }
+        pendingUpdates_.push_back(device);
+    }
+
+    std::vector<discover::Device> takeUpdates() {
+        const std::lock_guard guard(lock_);
+        return std::exchange(pendingUpdates_, {});
+    }
+
     std::vector<discover::Device> devices() const {
         const std::lock_guard guard(lock_);
         return allDevices_;
@@ -83,6 +105,7 @@ private:
     mutable std::mutex lock_;
     std::vector<discover::Device> allDevices_;
     std::vector<discover::Device> pendingRows_;
+    std::vector<discover::Device> pendingUpdates_;
     std::unordered_set<std::string> seenIPs_;
 };
 

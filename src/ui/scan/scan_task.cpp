@@ -21,6 +21,7 @@
 #include "ui/window/main_window.h"
 #include "ui/window/post.h"
 #include "ui/widgets/utf8_text.h"
+#include "vendordb/installed.h"
 
 namespace qv::ui {
 namespace {
@@ -38,6 +39,9 @@ public:
         : window_(c.window), source_(c.scanSource), store_(c.store), run_(std::move(run)) {}
 
     void operator()() {
+        // The registry on this computer names the vendors as rows arrive; the
+        // first scan reads it here, off the interface thread.
+        (void)vendordb::sharedLocalVendors();
         detectLabels();
         discover::ProgressCallback progress = [this](const discover::Progress& event) { onProgress(event); };
         std::vector<discover::ScanOption> options;
@@ -86,7 +90,10 @@ private:
     static std::function<void(Controller&)> finalStep(std::shared_ptr<ScanRun> run,
                                                       std::function<void(Controller&)> work) {
         return [run, work = std::move(work)](Controller& c) {
-            if (!c.appendPendingRows(run)) return work(c);
+            if (!c.appendPendingRows(run)) {
+                c.applyDeviceUpdates(*run);
+                return work(c);
+            }
             postToUi([window = QPointer<MainWindow>(c.window), step = finalStep(run, work)] {
                 if (window) step(window->controller());
             });
@@ -131,7 +138,15 @@ private:
             run_->finalResult = event.Result;
             return;
         }
+        if (event.Update) return updateDevice(event.Device);
         if (!event.Device.IP.empty()) addDevice(event.Device);
+    }
+
+    // A name a device announced after it was reported reaches its row with
+    // the next refresh.
+    void updateDevice(const discover::Device& device) {
+        run_->queueUpdate(device);
+        scheduleRefresh();
     }
 
     void addDevice(const discover::Device& device) {
@@ -147,7 +162,9 @@ private:
         post([run = run_](Controller& c) {
             QTimer::singleShot(kRefreshInterval, c.window, [run, window = QPointer<MainWindow>(c.window)] {
                 run->refreshQueued.store(false);
-                if (window) window->controller().refreshWhileScanning(run->inAdvancedPass.load());
+                if (!window) return;
+                window->controller().applyDeviceUpdates(*run);
+                window->controller().refreshWhileScanning(run->inAdvancedPass.load());
             });
         });
     }

@@ -10,6 +10,7 @@
 #include "history/history.h"
 #include "product/service_addresses.h"
 #include "rows/identity.h"
+#include "rows/local_answer.h"
 #include "rows/words.h"
 #include "settings/settings.h"
 #include "ui/dialogs/advanced_scan_dialog.h"
@@ -24,6 +25,7 @@
 #include "ui/window/main_window.h"
 #include "ui/window/post.h"
 #include "ui/widgets/utf8_text.h"
+#include "vendordb/installed.h"
 
 namespace qv::ui {
 namespace {
@@ -116,7 +118,12 @@ bool Controller::appendPendingRows(const std::shared_ptr<ScanRun>& run) {
     // loop, so the window keeps painting and answering.
     constexpr std::size_t kRowsPerTurn = 500;
     const std::vector<discover::Device> devices = run->takeRows(kRowsPerTurn);
-    for (const discover::Device& device : devices) rows.push_back(std::make_unique<rows::Row>(rows::newRow(device)));
+    const vendordb::LocalVendors* local = vendordb::loadedLocalVendors();
+    for (const discover::Device& device : devices) {
+        auto row = std::make_unique<rows::Row>(rows::newRow(device));
+        if (local) rows::enrichLocally(*row, *local);
+        rows.push_back(std::move(row));
+    }
     if (devices.size() < kRowsPerTurn) return false;
     postToUi([run, window = QPointer<MainWindow>(window)] {
         if (window) window->controller().appendPendingRows(run);

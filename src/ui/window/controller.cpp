@@ -12,6 +12,7 @@
 #include "ui/widgets/status_hover_target.h"
 #include "ui/scan/status_text.h"
 #include "ui/window/work_area.h"
+#include "vendordb/installed.h"
 
 namespace qv::ui {
 
@@ -83,7 +84,8 @@ void Controller::onCloseRequested() {
 }
 
 void Controller::onExtractText() {
-    if (!store->APIKey().empty()) {
+    // Without a key the registry on this computer extracts and looks up.
+    if (!store->APIKey().empty() || vendordb::localVendorsInstalled()) {
         showExtractPage();
         return;
     }

@@ -191,6 +191,8 @@ public:
     // Appends a slice of the devices that the scan queued and posts the rest;
     // true when more were left.
     bool appendPendingRows(const std::shared_ptr<ScanRun>& run);
+    // Gives rows the hints their devices announced after being reported.
+    void applyDeviceUpdates(ScanRun& run);
     void refreshWhileScanning(bool inAdvancedPass);
     void finishDiscovered(const ScanRun& run);
     void finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch, const std::vector<std::string>& macs,

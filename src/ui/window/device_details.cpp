@@ -12,6 +12,7 @@
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
 #include "ui/window/row_actions.h"
+#include "vendordb/installed.h"
 
 namespace qv::ui {
 namespace {
@@ -36,6 +37,20 @@ DeviceDetails prepared(std::string_view hostname, std::string_view organization,
     };
 }
 
+// Where the vendor text came from. A row the registry here could have named
+// says that none is installed, so the missing vendor has a reason.
+std::string vendorSource(const rows::Row& row) {
+    if (row.AnsweredLocally) {
+        const vendordb::LocalVendors* local = vendordb::loadedLocalVendors();
+        if (local && local->updated()) {
+            return rows::answerSourceNote(row) + " (IEEE registry of " + vendordb::dateText(*local->updated()) + ")";
+        }
+        return rows::answerSourceNote(row);
+    }
+    if (!row.Enriched && vendordb::localVendorsFailure()) return "no IEEE registry on this computer (package ieee-data)";
+    return {};
+}
+
 }  // namespace
 
 rows::Row* visibleRowAt(Controller& c, int visibleRow) {
@@ -56,6 +71,7 @@ DeviceDetailsDialog* showOverviewDeviceDetails(Controller& c, const rows::Row& r
         // Here the scanning computer's hint is shown, though the device text leaves it out.
         detail("Local discovery", row.LocalHint),
     };
+    if (const std::string source = vendorSource(row); !source.empty()) details.details.push_back(detail("Source", source));
     return showDeviceDetails(c, details);
 }
 

@@ -21,6 +21,7 @@
 #include "history/history.h"
 #include "loopback_server.h"
 #include "settings/settings.h"
+#include "ui/delegates/table_roles.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/scan/scripted_scan.h"
 #include "ui/widgets/embedded_progress.h"
@@ -183,6 +184,29 @@ TEST_F(ScanWorkflowTest, ShowsDevicesLiveAndFinishesWithTheDiscoverySummary) {
     EXPECT_FALSE(entries[0].Devices[0].Enriched);
 }
 
+TEST_F(ScanWorkflowTest, NamesAnnouncedLaterReachTheirRowsInPlace) {
+    settings::Store(prefs(), keys_).SetCommunityReportingEnabled(false).value();  // no report leaves loopback
+    ScriptedScan::Plan plan;
+    plan.devices = {device(11, "", "Linux/macOS/Unix (TTL 64)"), device(12, "", "Linux/macOS/Unix (TTL 64)")};
+    plan.updates = {device(12, "", "Living Room")};
+    plan.threads = 1;  // rows in the order above
+    plan.holdDiscovery = true;
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    // Applied with a refresh while the scan still runs, to the row itself.
+    ASSERT_TRUE(waitUntil([&] {
+        return scan.holding() && c().tableModel->rowCount() == 2 &&
+               c().tableModel->index(1, ResultsModel::colDevice).data(SubtitleRole).toString() ==
+                   QStringLiteral("Living Room");
+    }));
+    EXPECT_EQ(c().rows.size(), 2u);
+    EXPECT_EQ(c().rows[0]->LocalHint, "Linux/macOS/Unix (TTL 64)");
+    scan.release();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(c().rows[1]->LocalHint, "Living Room");
+}
+
 TEST_F(ScanWorkflowTest, StopDuringDiscoveryEndsAsStoppedAndSavesTheRows) {
     ScriptedScan::Plan plan;
     plan.devices = devices({1, 11});
@@ -313,6 +337,100 @@ TEST_F(ScanWorkflowTest, AFailedLookupStillSavesTheScanUnenriched) {
     EXPECT_TRUE(fullStatus().startsWith(QStringLiteral("Vendor lookup failed: apiclient: "))) << fullStatus().toStdString();
     ASSERT_EQ(saved().size(), 1u);
     EXPECT_FALSE(saved()[0].Devices[0].Enriched);
+}
+
+// Apple and Brother are in the registry on this computer (the tests' small
+// one); 00:1b:63 is not.
+std::vector<discover::Device> partlyRegistered() {
+    return {{"10.77.0.11", "3c:22:fb:00:00:11", "", ""},
+            {"10.77.0.12", "00:80:77:00:00:12", "", ""},
+            {"10.77.0.13", "00:1b:63:00:00:13", "", ""}};
+}
+
+struct VendorView {
+    QString vendor;
+    QString toolTip;
+};
+
+std::vector<VendorView> vendorColumn(const ResultsModel& model) {
+    std::vector<VendorView> out;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QModelIndex cell = model.index(r, ResultsModel::colVendor);
+        out.push_back({cell.data().toString(), cell.data(Qt::ToolTipRole).toString()});
+    }
+    return out;
+}
+
+TEST_F(ScanWorkflowTest, WithoutAKeyTheRegistryOnThisComputerNamesTheVendors) {
+    // The printer's category would make a community report: none leaves loopback.
+    settings::Store(prefs(), keys_).SetCommunityReportingEnabled(false).value();
+    ScriptedScan::Plan plan;
+    plan.devices = partlyRegistered();
+    plan.threads = 1;  // rows in the order above
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    const auto shown = vendorColumn(*c().tableModel);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].vendor, QStringLiteral("Apple, Inc."));
+    EXPECT_EQ(shown[0].toolTip, QStringLiteral("Vendor from the IEEE registry on this computer"));
+    EXPECT_EQ(shown[1].vendor, QStringLiteral("Brother industries, LTD."));
+    EXPECT_EQ(shown[2].vendor, QStringLiteral("sign in for vendor info"));
+    EXPECT_TRUE(shown[2].toolTip.isEmpty());
+    EXPECT_EQ(c().rows[1]->DeviceLabel, "printer (high)");
+    EXPECT_EQ(c().vendorCount->text(), QStringLiteral("2"));
+
+    c().filterSelect->setCurrentText(QStringLiteral("Registered, non-randomized"));
+    EXPECT_EQ(c().tableModel->rowCount(), 2);
+    c().filterSelect->setCurrentIndex(0);
+    c().searchEntry->setText(QStringLiteral("brother"));
+    EXPECT_EQ(c().tableModel->rowCount(), 1);
+
+    const auto entries = saved();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].Devices[0].Enriched);
+    EXPECT_EQ(entries[0].Devices[0].Organization, "Apple, Inc.");
+    EXPECT_FALSE(entries[0].Devices[2].Enriched);
+}
+
+TEST_F(ScanWorkflowTest, AFailedLookupKeepsTheAnswersOfThisComputer) {
+    LookupService service([](const nlohmann::json&, httplib::Response& res) {
+        res.status = 503;
+        res.set_content(R"({"error":"down for maintenance"})", "application/json");
+    });
+    signIn(service);
+    ScriptedScan::Plan plan;
+    plan.devices = partlyRegistered();
+    plan.threads = 1;  // rows in the order above
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(fullStatus(), QStringLiteral("Vendor lookup failed: apiclient: down for maintenance (HTTP 503)"));
+    const auto shown = vendorColumn(*c().tableModel);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].vendor, QStringLiteral("Apple, Inc."));
+    EXPECT_EQ(shown[0].toolTip, QStringLiteral("Vendor from the IEEE registry on this computer"));
+    EXPECT_EQ(shown[2].vendor, QStringLiteral("looking up\u2026"));
+    ASSERT_EQ(saved().size(), 1u);
+    EXPECT_EQ(saved()[0].Devices[1].Organization, "Brother industries, LTD.");
+}
+
+TEST_F(ScanWorkflowTest, TheServicesAnswerWinsOverThisComputers) {
+    LookupService service(reversedVendors);
+    signIn(service);
+    ScriptedScan::Plan plan;
+    plan.devices = partlyRegistered();
+    plan.threads = 1;  // rows in the order above
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    for (const VendorView& shown : vendorColumn(*c().tableModel)) {
+        EXPECT_EQ(shown.vendor, QStringLiteral("Dell Inc."));
+        EXPECT_TRUE(shown.toolTip.isEmpty());
+    }
 }
 
 TEST_F(ScanWorkflowTest, StopDuringTheLookupEndsAsStoppedWithUnenrichedRows) {

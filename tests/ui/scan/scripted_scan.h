@@ -14,14 +14,15 @@
 namespace qv::ui::testing {
 
 // A scan source that plays a planned scan: "This device", then the devices
-// from several threads at once with a count event each, then the final
-// event. It can hold at two points until the test releases it or the scan's
+// from several threads at once with a count event each, the updates of
+// improved hints, then the final event. It can hold at two points until the test releases it or the scan's
 // context ends, so a test sees the window mid-scan.
 class ScriptedScan {
 public:
     struct Plan {
         std::vector<discover::Device> devices;
         std::vector<discover::Device> arpDevices;  // the advanced pass's finds
+        std::vector<discover::Device> updates;     // improved hints, after every device
         int threads = 4;
         int total = 254;
         std::optional<Error> scanError;
@@ -112,6 +113,10 @@ private:
                 });
             }
             for (auto& thread : threads) thread.join();
+            for (const discover::Device& update : plan.updates) {
+                on({.Device = update, .Update = true, .Done = false, .Result = {}, .Total = plan.total,
+                    .Completed = plan.total});
+            }
             if (plan.holdDiscovery) hold(scanCtx);
             result.Devices = plan.devices;
             on({.Device = {}, .Done = true, .Result = result, .Total = plan.total, .Completed = plan.total});

@@ -101,12 +101,9 @@ TEST_F(WindowTest, SidebarSwitchesPagesAndMarksTheActiveEntry) {
     EXPECT_EQ(c().pageStack->currentWidget(), c().settingsPage);
     onlyActive(c().settingsNav);
 
+    // Without a key, the registry on this computer extracts.
     c().extractNav->click();
-    EXPECT_EQ(notices, QStringList{QStringLiteral("Sign in required")});
-    EXPECT_EQ(c().pageStack->currentWidget(), c().settingsPage) << "no key: the page stays";
-
-    c().store->SetAPIKey("qv_live_key").value();
-    c().extractNav->click();
+    EXPECT_TRUE(notices.isEmpty());
     EXPECT_EQ(c().pageStack->currentWidget(), c().extractPage);
     onlyActive(c().extractNav);
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "apiclient/client.h"
+#include "apiclient/local_answer.h"
 #include "export/extract_filter.h"
 #include "export/save.h"
 #include "settings/settings.h"
@@ -25,11 +26,25 @@
 #include "ui/window/background.h"
 #include "ui/window/controller.h"
 #include "ui/window/post.h"
+#include "vendordb/installed.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr std::chrono::seconds kExtractDeadline{30};
+
+// What the service's extraction answers, from the registry installed here;
+// loads it at the first use.
+std::expected<std::vector<apiclient::Result>, Error> extractOnThisComputer(std::string_view text) {
+    const auto& local = vendordb::sharedLocalVendors();
+    if (!local) return std::unexpected(local.error());
+    auto found = (*local)->extract(text);
+    if (!found) return std::unexpected(found.error());
+    std::vector<apiclient::Result> results;
+    results.reserve(found->size());
+    for (const vendordb::Result& r : *found) results.push_back(apiclient::fromLocal(r));
+    return results;
+}
 
 bool blank(const QString& text) {
     for (const QChar ch : text) {
@@ -55,9 +70,10 @@ void ExtractPage::extract() {
     // The key and the encoding of a large text are read off the interface thread.
     runInBackground([ctx = run_, store = c_.store, text = std::move(text), run, page = QPointer<ExtractPage>(this)] {
         const QByteArray utf8 = text.toUtf8();
-        const apiclient::Client client = apiclient::New(store->BaseURL(), store->APIKey());
-        auto outcome = std::make_shared<Outcome>(
-            client.ExtractText(ctx, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
+        const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        const std::string key = store->APIKey();
+        auto outcome = std::make_shared<Outcome>(key.empty() ? extractOnThisComputer(bytes)
+                                                             : apiclient::New(store->BaseURL(), key).ExtractText(ctx, bytes));
         ctx.cancel();
         postToUi([page, run, outcome] {
             if (page) page->finish(run, std::move(*outcome));

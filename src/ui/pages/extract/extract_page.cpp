@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "export/extract_filter.h"
+#include "settings/settings.h"
 #include "export/format.h"
 #include "theme/brand.h"
 #include "theme/icons.h"
@@ -73,6 +74,19 @@ const std::vector<apiclient::Result>& ExtractPage::results() const { return mode
 
 QWidget* ExtractPage::shownBody() const { return body_->currentWidget(); }
 
+QString ExtractPage::noticeText() const {
+    if (c_.store->APIKey().empty()) {
+        return QStringLiteral("This text stays on this computer: its MAC addresses are looked up in the IEEE registry "
+                              "installed here.");
+    }
+    return QStringLiteral("This text is sent to your configured API service for extraction and lookup.");
+}
+
+void ExtractPage::showEvent(QShowEvent* event) {
+    notice_->setText(noticeText());
+    QWidget::showEvent(event);
+}
+
 QWidget* ExtractPage::buildTop() {
     auto* top = new QWidget;
     // Always whole: the body below scrolls or shrinks instead, so that the
@@ -119,9 +133,9 @@ QWidget* ExtractPage::buildInputCard() {
     input_->setFixedHeight(entryHeight(*input_, kInputLines));
     rows->addWidget(input_);
 
-    auto* notice = newWrappedLabel(QStringLiteral("This text is sent to your configured API service for extraction and lookup."));
-    notice->setProperty("importance", "low");
-    rows->addWidget(notice);
+    notice_ = newWrappedLabel(noticeText());
+    notice_->setProperty("importance", "low");
+    rows->addWidget(notice_);
     rows->addItem(layoutSpacer(4));
 
     auto* actions = new QHBoxLayout;

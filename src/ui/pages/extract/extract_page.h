@@ -47,6 +47,7 @@ public:
     const std::vector<apiclient::Result>& results() const;
 
     QPlainTextEdit* input() const { return input_; }
+    QLabel* notice() const { return notice_; }
     QLabel* status() const { return status_; }
     QPushButton* extractButton() const { return extractBtn_; }
     QPushButton* clearButton() const { return clearBtn_; }
@@ -59,6 +60,10 @@ public:
     QWidget* shownBody() const;
     QWidget* emptyState() const { return emptyState_; }
     QWidget* resultsCard() const { return resultsCard_; }
+
+protected:
+    // The notice follows the stored key, which the settings page may change.
+    void showEvent(QShowEvent* event) override;
 
 private:
     using Outcome = std::expected<std::vector<apiclient::Result>, Error>;
@@ -73,9 +78,12 @@ private:
     // Shows `results` from the first row, with search and filter reset.
     void showResults(std::vector<apiclient::Result> results);
     void refreshTable();
+    // Where the text goes: to the service with a key, nowhere without.
+    QString noticeText() const;
 
     Controller& c_;
     QPlainTextEdit* input_ = nullptr;
+    QLabel* notice_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* extractBtn_ = nullptr;
     QPushButton* clearBtn_ = nullptr;

@@ -17,6 +17,8 @@ constexpr std::array<const char*, ResultsModel::kColumns> kTitles = {"Device", "
                                                                         "Vendor", "Signals", ""};
 constexpr std::array<int, ResultsModel::kColumns> kMinimumWidths = {220, 140, 184, 180, 170, 36};
 
+QString localAnswerToolTip() { return QStringLiteral("Vendor from the IEEE registry on this computer"); }
+
 }  // namespace
 
 ResultsModel::ResultsModel(const rows::RowList& rows, std::function<bool()> signedIn, QObject* parent)
@@ -72,6 +74,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         break;
     case colVendor:
         if (asText) return utf8Text(rows::vendorCell(row, signedIn));
+        if (role == Qt::ToolTipRole && row.AnsweredLocally) return localAnswerToolTip();
         break;
     case colSignals: {
         const rows::Badge badge = rows::rowSignalBadge(row, signedIn);

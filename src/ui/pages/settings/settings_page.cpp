@@ -12,6 +12,7 @@
 #include "theme/brand.h"
 #include "theme/icons.h"
 #include "ui/dialogs/licenses_dialog.h"
+#include "ui/pages/settings/lookup_service_card.h"
 #include "ui/pages/settings/section_card.h"
 #include "ui/widgets/badge_pill.h"
 #include "ui/widgets/badge_tone.h"
@@ -229,6 +230,8 @@ QWidget* buildSettingsPage(Controller& c) {
     cards->addWidget(appearanceCard(c));
     cards->addItem(layoutSpacer(18));
     cards->addWidget(apiConnectionCard(c, page));
+    cards->addItem(layoutSpacer(18));
+    cards->addWidget(new LookupServiceCard(c));
     cards->addItem(layoutSpacer(18));
     cards->addWidget(privacyCard(c, page));
     cards->addItem(layoutSpacer(18));

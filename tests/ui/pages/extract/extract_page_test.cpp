@@ -21,6 +21,7 @@
 #include "ui/widgets/badge_tone.h"
 #include "ui/widgets/embedded_progress.h"
 #include "ui/pages/extract/extract_fixture.h"
+#include "ui/widgets/sidebar_nav_button.h"
 
 namespace qv::ui {
 namespace {
@@ -129,18 +130,29 @@ protected:
     ExtractService service;
 };
 
-TEST_F(ExtractPageScripted, TheEntryAsksForAKeyFirst) {
+TEST_F(ExtractPageScripted, WithoutAKeyTheTextStaysOnThisComputer) {
+    settings::Store(prefs(), keys_).SetBaseURL(service.url()).value();
     open();
     c().onExtractText();
-    EXPECT_EQ(notices, QStringList{QStringLiteral("Sign in required")});
-    EXPECT_EQ(noticeTexts, QStringList{QStringLiteral("Extracting and looking up MAC addresses needs a quorvalan.com API "
-                                                      "key. Sign in first, then try again.")});
-    EXPECT_EQ(c().pageStack->currentWidget(), c().overviewPage);
-
-    c().store->SetAPIKey("qv_live_test").value();
-    c().onExtractText();
+    EXPECT_TRUE(notices.isEmpty());
     EXPECT_EQ(c().pageStack->currentWidget(), c().extractPage);
-    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(page().notice()->text(), QStringLiteral("This text stays on this computer: its MAC addresses are looked "
+                                                      "up in the IEEE registry installed here."));
+    // The tests' registry knows Apple's 3C:22:FB, not 00:1B:63.
+    extract(QStringLiteral("phone 3c:22:fb:12:34:56 dev eth0\nnas 00-1b-63-00-00-13"));
+    EXPECT_EQ(status(), QStringLiteral("2 unique addresses found"));
+    EXPECT_EQ(column(ExtractModel::colVendor),
+              (QStringList{QStringLiteral("Apple, Inc."), QStringLiteral("Unregistered")}));
+    EXPECT_TRUE(service.texts().empty());
+
+    // With a key the service extracts, and the notice says so.
+    c().store->SetAPIKey("qv_live_test").value();
+    c().overviewNav->click();
+    c().onExtractText();
+    EXPECT_EQ(page().notice()->text(),
+              QStringLiteral("This text is sent to your configured API service for extraction and lookup."));
+    extract(QStringLiteral("aa:bb:cc:00:00:01 registered"));
+    EXPECT_EQ(service.texts().size(), 1u);
 }
 
 TEST_F(ExtractPageScripted, BlankInputNeverReachesTheService) {

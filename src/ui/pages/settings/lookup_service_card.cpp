@@ -1,0 +1,114 @@
+#include "ui/pages/settings/lookup_service_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "apiclient/client.h"
+#include "community/client.h"
+#include "product/service_addresses.h"
+#include "settings/settings.h"
+#include "ui/pages/settings/section_card.h"
+#include "ui/widgets/importance.h"
+#include "ui/widgets/utf8_text.h"
+#include "ui/widgets/wrapped_label.h"
+#include "ui/window/background.h"
+#include "ui/window/controller.h"
+#include "ui/window/post.h"
+#include "updatecheck/check.h"
+
+namespace qv::ui {
+
+LookupServiceCard::LookupServiceCard(Controller& c, QWidget* parent) : QWidget(parent), c_(c) {
+    field_ = new QLineEdit(utf8Text(c_.store->BaseURL()));
+    field_->setObjectName(QStringLiteral("lookupServiceURL"));
+    field_->setAccessibleName(QStringLiteral("Lookup service"));
+    field_->setPlaceholderText(QStringLiteral("Built-in: %1").arg(utf8Text(product::kAPIBaseURL)));
+    save_ = new QPushButton(QStringLiteral("Save"));
+    save_->setObjectName(QStringLiteral("saveLookupService"));
+    test_ = new QPushButton(QStringLiteral("Test connection"));
+    test_->setObjectName(QStringLiteral("testLookupService"));
+    setImportance(test_, "low");
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] { save(); });
+    connect(test_, &QPushButton::clicked, this, [this] { testConnection(); });
+
+    auto* explanation = newWrappedLabel(
+        QStringLiteral("Leave empty for the built-in service, or give the https:// address of your own "
+                       "quorvalan-lookupd (http:// only on this computer)."));
+    explanation->setProperty("importance", "low");
+    result_ = newWrappedLabel({});
+    result_->setObjectName(QStringLiteral("lookupServiceResult"));
+    result_->setTextFormat(Qt::PlainText);  // error texts and versions come from the service
+    result_->setAccessibleDescription(QStringLiteral("Lookup service status"));
+    result_->hide();
+
+    auto* entryRow = new QWidget;
+    auto* entry = new QHBoxLayout(entryRow);
+    entry->setContentsMargins(0, 0, 0, 0);
+    entry->addWidget(field_, 1);
+    entry->addWidget(save_);
+    entry->addWidget(test_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(settingsSectionCard(QStringLiteral("Lookup service"), {16, entryRow, 4, explanation, 4, result_}));
+}
+
+LookupServiceCard::~LookupServiceCard() { lifetime_.cancel(); }
+
+void LookupServiceCard::showResult(const QString& text, const char* importance) {
+    result_->setText(text);
+    result_->setAccessibleName(text);
+    result_->setProperty("importance", importance);
+    result_->show();
+}
+
+void LookupServiceCard::save() {
+    const auto checked = apiclient::checkBaseURL(field_->text().toStdString());
+    if (!checked) return showResult(utf8Text(checked.error().message()), "danger");
+    if (auto stored = c_.store->SetBaseURL(*checked); !stored) {
+        return showResult(QStringLiteral("Could not save the address: %1").arg(utf8Text(stored.error().message())),
+                          "danger");
+    }
+    field_->setText(utf8Text(*checked));
+    // Community reports go to the chosen service from now on too.
+    c_.communityClient = std::make_shared<community::Client>(community::NewClient(*checked));
+    showResult(checked->empty() ? QStringLiteral("Saved: lookups go to the built-in service.")
+                                : QStringLiteral("Saved: lookups go to %1.").arg(utf8Text(*checked)),
+               "success");
+}
+
+void LookupServiceCard::testConnection() {
+    const auto checked = apiclient::checkBaseURL(field_->text().toStdString());
+    if (!checked) return showResult(utf8Text(checked.error().message()), "danger");
+    const std::string shown = checked->empty() ? std::string(product::kAPIBaseURL) : *checked;
+    testing_ = true;
+    test_->setEnabled(false);
+    showResult(QStringLiteral("Asking %1…").arg(utf8Text(shown)), "normal");
+    const std::uint64_t id = ++testId_;
+    runInBackground([ctx = lifetime_.withTimeout(updatecheck::checkTimeout), url = *checked, shown, id,
+                     card = QPointer<LookupServiceCard>(this)] {
+        auto answer = updatecheck::Check(ctx, url);
+        postToUi([card, id, shown, answer = std::move(answer)] {
+            if (!card || id != card->testId_) return;
+            card->testing_ = false;
+            card->test_->setEnabled(true);
+            if (!answer) {
+                card->showResult(QStringLiteral("No answer from %1: %2").arg(utf8Text(shown), utf8Text(answer.error().message())),
+                                 "danger");
+            } else if (answer->LatestVersion.empty()) {
+                card->showResult(QStringLiteral("%1 answers, but names no version.").arg(utf8Text(shown)), "normal");
+            } else {
+                card->showResult(QStringLiteral("%1 answers: a lookup service that offers version %2.")
+                                     .arg(utf8Text(shown), utf8Text(answer->LatestVersion)),
+                                 "success");
+            }
+        });
+    });
+}
+
+}  // namespace qv::ui

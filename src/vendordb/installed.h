@@ -1,0 +1,100 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "vendordb/analyzer.h"
+#include "vendordb/catalog.h"
+#include "vendordb/registry.h"
+
+namespace qv::vendordb {
+
+// Where Debian's ieee-data keeps the registry: update-ieee-data refreshes
+// the first, the package ships the second.
+inline const std::vector<std::filesystem::path>& defaultRegistryDirs() {
+    static const std::vector<std::filesystem::path> dirs{"/var/lib/ieee-data", "/usr/share/ieee-data"};
+    return dirs;
+}
+
+// When a registry directory was last refreshed: its ".lastupdate" (seconds
+// since 1970, as ieee-data writes it), else the time of its oui.txt; none
+// when neither can be read.
+std::optional<std::chrono::sys_seconds> registryUpdated(const std::filesystem::path& dir);
+
+// The most recently refreshed of `dirs` that holds an oui.txt; the first
+// wins a tie. None when no directory holds one.
+std::optional<std::filesystem::path> newestRegistryDir(const std::vector<std::filesystem::path>& dirs);
+
+// "27 Aug 2022".
+std::string dateText(std::chrono::sys_seconds time);
+
+// The registry installed on this computer with our catalog: answers about
+// MAC addresses without asking anyone. Const and thread-safe once loaded.
+class LocalVendors {
+public:
+    LocalVendors(const LocalVendors&) = delete;  // the analyzer refers to the members
+    LocalVendors& operator=(const LocalVendors&) = delete;
+
+    // Loads the newest registry of `dirs`; an error when none is installed
+    // or it cannot be read.
+    static std::expected<std::unique_ptr<LocalVendors>, Error> load(const std::vector<std::filesystem::path>& dirs);
+
+    // The answer for `mac`, or none when it tells nothing beyond what a
+    // service may know: a universally administered address in no registry
+    // block, no virtual-machine or special-use prefix, or not a MAC address.
+    std::optional<Result> answer(std::string_view mac) const;
+
+    // Every field, known or not.
+    Result analyze(std::string_view input) const { return analyzer_.analyze(input); }
+
+    // Every MAC address written in `text`, analysed, as our lookup service's
+    // extraction answers; an error when it holds more than kMaxExtracted.
+    std::expected<std::vector<Result>, Error> extract(std::string_view text) const;
+
+    const Registry& registry() const { return registry_; }
+
+    // When the loaded registry was refreshed; none when unknown.
+    std::optional<std::chrono::sys_seconds> updated() const { return updated_; }
+    const std::filesystem::path& dir() const { return dir_; }
+
+private:
+    LocalVendors(Registry registry, Catalog catalog, std::filesystem::path dir,
+                 std::optional<std::chrono::sys_seconds> updated);
+
+    Registry registry_;
+    Catalog catalog_;
+    Analyzer analyzer_;
+    std::filesystem::path dir_;
+    std::optional<std::chrono::sys_seconds> updated_;
+};
+
+// True when a registry is installed where sharedLocalVendors() looks; reads
+// no more than a few directory entries.
+bool localVendorsInstalled();
+
+// "IEEE registry of 27 Aug 2022" for the registry that sharedLocalVendors()
+// loads (or would load), without loading it; empty when none is installed.
+std::string installedRegistryText();
+
+// The LocalVendors of this process, loaded at the first call from the
+// directories that QUORVALAN_SCANNER_IEEE_DATA names (":"-separated), else
+// from defaultRegistryDirs(). The first call reads about 10 MB: make it off
+// the interface thread. Later calls return at once.
+const std::expected<std::unique_ptr<LocalVendors>, Error>& sharedLocalVendors();
+
+// Why the shared LocalVendors could not be loaded; null while it loads, was
+// never asked for or has loaded. Never waits.
+const Error* localVendorsFailure();
+
+// The shared LocalVendors when it has been loaded, null while it is loading,
+// was never asked for or is not installed; never waits.
+const LocalVendors* loadedLocalVendors();
+
+}  // namespace qv::vendordb

@@ -1,0 +1,85 @@
+// The settings page's choice of lookup service, against loopback servers.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "loopback_server.h"
+#include "settings/settings.h"
+#include "ui/pages/settings/lookup_service_card.h"
+#include "ui/window/window_fixture.h"
+
+namespace qv::ui {
+namespace {
+
+using testing::waitUntil;
+
+class LookupServiceCardTest : public testing::WindowTest {
+protected:
+    LookupServiceCard& card() {
+        auto* found = c().settingsPage->findChild<LookupServiceCard*>();
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+    QString result() { return card().result()->text(); }
+    QString importance() { return card().result()->property("importance").toString(); }
+    // Types `url` and tests it, waiting for the answer.
+    void test(const QString& url) {
+        card().field()->setText(url);
+        card().testConnection();
+        ASSERT_TRUE(waitUntil([&] { return !card().testing(); }));
+    }
+};
+
+TEST_F(LookupServiceCardTest, RefusesAddressesTheKeyMustNotGoToAndStoresTheRest) {
+    open();
+    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "http://192.168.1.20:8787",
+                             "http://lookup.example.com", "https://user@lookup.example.com", "https://"};
+    for (const char* url : refused) {
+        card().field()->setText(QString::fromUtf8(url));
+        card().save();
+        EXPECT_EQ(importance(), QStringLiteral("danger")) << url;
+        EXPECT_TRUE(result().startsWith(QStringLiteral("apiclient: "))) << result().toStdString();
+        EXPECT_EQ(c().store->BaseURL(), "") << url;
+    }
+    card().field()->setText(QStringLiteral("  https://lookup.example.com/ "));
+    card().save();
+    EXPECT_EQ(c().store->BaseURL(), "https://lookup.example.com");
+    EXPECT_EQ(card().field()->text(), QStringLiteral("https://lookup.example.com"));
+    EXPECT_EQ(result(), QStringLiteral("Saved: lookups go to https://lookup.example.com."));
+
+    card().field()->setText(QStringLiteral("http://127.0.0.1:8787"));
+    card().save();
+    EXPECT_EQ(c().store->BaseURL(), "http://127.0.0.1:8787");
+    card().field()->clear();
+    card().save();
+    EXPECT_EQ(c().store->BaseURL(), "");
+    EXPECT_EQ(result(), QStringLiteral("Saved: lookups go to the built-in service."));
+}
+
+TEST_F(LookupServiceCardTest, TestConnectionSaysWhatTheServiceAnswered) {
+    qv::testing::LoopbackServer service;
+    service.server().Get("/v1/app/version", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"latest_version":"1.1.0","download_url":"https://quorvalan.com/downloads"})",
+                        "application/json");
+    });
+    service.start();
+    qv::testing::LoopbackServer broken;
+    broken.server().Get("/v1/app/version", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    broken.start();
+    open();
+
+    const QString url = QString::fromStdString(service.url());
+    test(url);
+    EXPECT_EQ(result(), url + QStringLiteral(" answers: a lookup service that offers version 1.1.0."));
+    EXPECT_EQ(importance(), QStringLiteral("success"));
+    EXPECT_EQ(c().store->BaseURL(), "") << "a test stores nothing";
+
+    const QString wrong = QString::fromStdString(broken.url());
+    test(wrong);
+    EXPECT_EQ(result(), QStringLiteral("No answer from ") + wrong + QStringLiteral(": updatecheck: unexpected status 404"));
+    EXPECT_EQ(importance(), QStringLiteral("danger"));
+}
+
+}  // namespace
+}  // namespace qv::ui

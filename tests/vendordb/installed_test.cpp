@@ -1,0 +1,45 @@
+#include "vendordb/installed.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace qv::vendordb {
+namespace {
+
+TEST(LocalVendors, TheNewestRegistryDirectoryWins) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "vendordb-registry-dirs";
+    std::filesystem::remove_all(dir);
+    for (const char* name : {"old", "new"}) {
+        std::filesystem::create_directories(dir / name);
+        std::filesystem::copy(std::filesystem::path(QV_VENDORDB_FIXTURES) / "ieee", dir / name);
+    }
+    {
+        std::ofstream(dir / "old" / ".lastupdate") << "1600000000\n";
+        std::ofstream(dir / "new" / ".lastupdate") << "1661630937\n";
+    }
+    const auto newest = newestRegistryDir({dir / "old", dir / "new", dir / "missing"});
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->string(), (dir / "new").string());
+    EXPECT_FALSE(newestRegistryDir({dir / "missing"}));
+    const auto loaded = LocalVendors::load({dir / "old", dir / "new"});
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE((*loaded)->updated());
+    EXPECT_EQ(dateText(*(*loaded)->updated()), "27 Aug 2022");
+    const auto none = LocalVendors::load({dir / "missing"});
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message(), "vendordb: no IEEE registry installed (package ieee-data)");
+}
+
+TEST(LocalVendors, AnswersOnlyWhatItKnows) {
+    const auto local = LocalVendors::load({std::filesystem::path(QV_VENDORDB_FIXTURES) / "ieee"});
+    ASSERT_TRUE(local) << local.error().message();
+    EXPECT_TRUE((*local)->answer("f4:bd:9e:12:34:56"));
+    EXPECT_TRUE((*local)->answer("3a:11:22:33:44:55"));  // randomised: nothing more to learn
+    EXPECT_FALSE((*local)->answer("00:11:22:33:44:55"));  // a newer registry may name it
+    EXPECT_FALSE((*local)->answer("not a mac"));
+}
+
+}  // namespace
+}  // namespace qv::vendordb
