@@ -129,12 +129,20 @@ TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
 
     std::map<std::string, Device> byIP;
     for (const auto& d : rec.devices) EXPECT_TRUE(byIP.emplace(d.IP, d).second) << d.IP << " reported twice";
-    std::size_t expected = 1;
+    std::size_t expected = 1, silent = 0;
     for (const auto& [ip, host] : lab().hosts) {
         if (!inRange(ip)) continue;
         expected += host.answersPing;
         if (!host.answersPing) {
-            EXPECT_FALSE(byIP.contains(ip)) << ip << " drops ICMP but was reported";
+            // Found through the ARP answer that the sweep's own request drew,
+            // unless the scanner's table held a stale entry for it (which the
+            // kernel checks only after 5 s); neighbour_witness_lab starts
+            // from an empty table and requires them.
+            ++silent;
+            if (byIP.contains(ip)) {
+                EXPECT_EQ(byIP[ip].MAC, host.mac) << ip;
+                EXPECT_EQ(byIP[ip].LocalHint, kArpOnlyHint) << ip;
+            }
             continue;
         }
         if (!byIP.contains(ip)) {
@@ -148,7 +156,8 @@ TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
         // browse hands over its hints, so each carries the TTL guess.
         EXPECT_EQ(d.LocalHint, ttlOSHint(host.ttl)) << ip;
     }
-    EXPECT_EQ(byIP.size(), expected);
+    EXPECT_GE(byIP.size(), expected);
+    EXPECT_LE(byIP.size(), expected + silent);
 }
 
 TEST(ScanLab, ACancelledScanStillReportsThisDeviceAndTheFinalEvent) {
