@@ -18,4 +18,8 @@ struct Device {
 // The hint that marks the scanning computer itself.
 inline constexpr const char* kThisDeviceHint = "This device";
 
+// The hint of a device that answered ARP during the scan but not ping (and
+// has no service hint): there is no TTL to guess from.
+inline constexpr const char* kArpOnlyHint = "No ping reply (answered ARP)";
+
 }  // namespace qv::discover

@@ -86,18 +86,33 @@ public:
         std::vector<Sent> sent;  // in send order, hence in slot and turn deadline order
         sent.reserve(indices.size());
         std::size_t slotHead = 0, turnHead = 0, next = 0;
+        auto retryAt = Clock::time_point{};
+        auto refusedSince = Clock::time_point::max();
         while (!ctx_.done()) {
             if (Clock::now() >= burstStart_ + kBurstGap) {
                 burstStart_ = Clock::now();
                 burstSent_ = 0;
             }
-            for (; held_ < pingConcurrency && burstSent_ < kBurst && next < indices.size(); ++next) {
+            for (; held_ < pingConcurrency && burstSent_ < kBurst && next < indices.size() && Clock::now() >= retryAt;
+                 ++next) {
                 const auto index = indices[next];
                 if (state_[index].answered) continue;
+                if (!socket_.send(hosts_[index], echoRequest(id_, static_cast<std::uint16_t>(index)))) {
+                    // A full queue is no answer: the same address goes again
+                    // shortly. Only when the system has refused everything
+                    // for a while are the addresses passed over unprobed.
+                    const auto now = Clock::now();
+                    refusedSince = std::min(refusedSince, now);
+                    if (now - refusedSince < kRefusedFor) {
+                        retryAt = now + kRetryGap;
+                        break;
+                    }
+                    continue;
+                }
+                refusedSince = Clock::time_point::max();
                 state_[index] = {.probed = true, .answered = false, .holdsSlot = true, .turnOpen = true};
                 ++held_;
                 ++burstSent_;
-                socket_.send(hosts_[index], echoRequest(id_, static_cast<std::uint16_t>(index)));
                 sent.push_back({index, Clock::now()});
             }
             // Answered probes have left their slot and turn already.
@@ -111,7 +126,7 @@ public:
             if (held_ == pingConcurrency) {
                 until = std::min(until, sent[slotHead].at + pingTimeout);
             } else if (moreToSend) {
-                until = std::min(until, burstStart_ + kBurstGap);
+                until = std::min(until, std::max(burstStart_ + kBurstGap, retryAt));
             }
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
             // Replies are taken before time-outs, so one that is already in when
@@ -179,6 +194,9 @@ private:
     // host whose MAC the kernel gives up on gets neither request.
     static constexpr int kBurst = 16;
     static constexpr auto kBurstGap = std::chrono::milliseconds(1);
+    // How soon and for how long a request the system refused is sent again.
+    static constexpr auto kRetryGap = std::chrono::milliseconds(2);
+    static constexpr auto kRefusedFor = std::chrono::milliseconds(1000);
 
     const Context& ctx_;
     platform::IcmpEchoSocket& socket_;
@@ -195,7 +213,8 @@ private:
 }  // namespace
 
 bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                          const ProbeDoneCallback& onDone, std::string_view interfaceName) {
+                          const ProbeDoneCallback& onDone, std::string_view interfaceName,
+                          const SecondRoundFilter& worthAsking) {
     auto socket = platform::openIcmpEchoSocket(interfaceName);
     if (!socket) return false;
     if (hosts.empty()) return true;
@@ -208,7 +227,8 @@ bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, co
     const bool planned = secondRoundPlanned(ctx, hosts.size());
     probes.round(everyIndex(hosts.size()), pingTimeout, planned ? 1 : probeRounds);
     if (planned) {
-        const auto silent = probes.silent();
+        auto silent = probes.silent();
+        if (worthAsking) std::erase_if(silent, [&](std::size_t i) { return !worthAsking(hosts[i]); });
         if (secondRoundFits(ctx, silent.size())) probes.round(silent, secondRoundTimeout, probeRounds);
     }
     // Turns left open by a skipped round or the context's end.

@@ -13,7 +13,7 @@
 namespace qv::discover {
 
 void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                          const ProbeDoneCallback& onDone) {
+                          const ProbeDoneCallback& onDone, const SecondRoundFilter& worthAsking) {
     std::counting_semaphore<nameConcurrency> nameSlots(nameConcurrency);
     ProbeTurns turns(hosts.size(), onDone);
     std::vector<std::uint8_t> answered(hosts.size(), 0);
@@ -44,7 +44,7 @@ void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, co
     if (planned && !ctx.done()) {
         std::vector<std::size_t> silent;
         for (std::size_t i = 0; i < hosts.size(); ++i) {
-            if (!answered[i]) silent.push_back(i);
+            if (!answered[i] && (!worthAsking || worthAsking(hosts[i]))) silent.push_back(i);
         }
         if (secondRoundFits(ctx, silent.size())) round(silent, secondRoundTimeout, probeRounds);
     }
@@ -52,9 +52,10 @@ void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, co
 }
 
 void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                      const ProbeDoneCallback& onDone, std::string_view interfaceName) {
-    if (!sweepAliveStreamICMP(ctx, hosts, onAlive, onDone, interfaceName)) {
-        sweepAliveStreamExec(ctx, hosts, onAlive, onDone);
+                      const ProbeDoneCallback& onDone, std::string_view interfaceName,
+                      const SecondRoundFilter& worthAsking) {
+    if (!sweepAliveStreamICMP(ctx, hosts, onAlive, onDone, interfaceName, worthAsking)) {
+        sweepAliveStreamExec(ctx, hosts, onAlive, onDone, worthAsking);
     }
 }
 

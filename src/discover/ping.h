@@ -17,9 +17,13 @@ inline constexpr auto pingTimeout = std::chrono::milliseconds(800);
 
 using AliveCallback = std::function<void(Ipv4 host, int ttl)>;
 using ProbeDoneCallback = std::function<void()>;
+// Whether a host that stayed silent in the first round is worth a second
+// echo request; without one, every silent host is.
+using SecondRoundFilter = std::function<bool(Ipv4 host)>;
 
-// Pings every host, then once more each host that has not answered, with
-// secondRoundTimeout as that round's wait (probe_rounds.h): onAlive(host, ttl)
+// Pings every host, then once more each host that has not answered and that
+// `worthAsking` lets through, with secondRoundTimeout as that round's wait
+// (probe_rounds.h): onAlive(host, ttl)
 // once per host that answered, in either round (at most 16 at once), and
 // onDone() once per host and round, probeRounds times per host in all.
 // Uses ICMP echo, or the system ping command when no ICMP endpoint opens.
@@ -29,13 +33,15 @@ using ProbeDoneCallback = std::function<void()>;
 // onDone calls still come for every host. ICMP echo goes through
 // `interfaceName` when one is given (platform::openIcmpEchoSocket).
 void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                      const ProbeDoneCallback& onDone = {}, std::string_view interfaceName = {});
+                      const ProbeDoneCallback& onDone = {}, std::string_view interfaceName = {},
+                      const SecondRoundFilter& worthAsking = {});
 
 // The two methods; the ICMP one returns false when its endpoint won't open.
 bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                          const ProbeDoneCallback& onDone, std::string_view interfaceName = {});
+                          const ProbeDoneCallback& onDone, std::string_view interfaceName = {},
+                          const SecondRoundFilter& worthAsking = {});
 void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                          const ProbeDoneCallback& onDone);
+                          const ProbeDoneCallback& onDone, const SecondRoundFilter& worthAsking = {});
 
 // "Linux/macOS/Unix (TTL 64)", "Windows (TTL 128)", "network device (TTL 255)",
 // or empty for 0 or less.

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "discover/arp_witness.h"
 #include "discover/hint_choice.h"
 #include "discover/hostname.h"
 #include "discover/mdns.h"
@@ -107,6 +108,11 @@ public:
         on_(event);
     }
 
+    bool isSeen(const std::string& ip) {
+        std::lock_guard lock(devicesLock_);
+        return seen_.contains(ip);
+    }
+
     // Called only after every task that adds devices has finished.
     std::vector<Device> takeDevices() { return std::move(devices_); }
 
@@ -127,6 +133,33 @@ private:
 
 bool isUnusableMAC(const std::string& mac) { return mac == "ff:ff:ff:ff:ff:ff" || mac == "00:00:00:00:00:00"; }
 
+// Reports the hosts that answered ARP but have not been reported (they did
+// not answer ping), with their name looked up by up to nameConcurrency
+// threads at once. Their hint says how they answered unless a service names
+// them: there is no TTL to guess from.
+void reportArpAnswers(const Context& ctx, const ArpWitness& witness, ScanState& state) {
+    // A stopped scan reports what it has, not what the table held before.
+    if (ctx.done()) return;
+    std::vector<std::pair<std::string, std::string>> found;  // IP, MAC
+    for (const auto& [address, hardwareAddress] : witness.answered()) {
+        auto ip = address.toString();
+        auto mac = formatMAC(hardwareAddress);
+        if (!isUnusableMAC(mac) && !state.isSeen(ip)) found.emplace_back(std::move(ip), std::move(mac));
+    }
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (auto i = next.fetch_add(1); i < found.size(); i = next.fetch_add(1)) {
+            auto& [ip, mac] = found[i];
+            auto hint = state.firstHint(ip);
+            if (hint.empty()) hint = kArpOnlyHint;
+            auto name = lookupPTRName(ctx, *Ipv4::parse(ip), kNameTimeout);
+            state.addDevice(Device{ip, mac, std::move(name), std::move(hint)});
+        }
+    };
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), nameConcurrency); ++i) workers.emplace_back(worker);
+}
+
 }  // namespace
 
 ScanOption WithSubnet(LocalSubnet subnet) {
@@ -137,7 +170,7 @@ std::optional<std::string> sendARPResolver::lookup(const Context& ctx, std::stri
     if (ctx.done()) return std::nullopt;
     const auto address = Ipv4::parse(ip);
     if (!address) return std::nullopt;
-    const auto mac = arp_.resolve(*address);
+    const auto mac = arp_.resolve(ctx, *address);
     if (!mac) return std::nullopt;
     return formatMAC(*mac);
 }
@@ -176,6 +209,12 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
     if (auto self = deviceForLocalSubnet(subnet)) state.addDevice(*self);
 
     const sendARPResolver resolver(subnet.Interface);
+    // What the kernel learns from the sweep's own packets: a host that
+    // answers ARP is there even when its echo reply never comes.
+    ArpWitness witness(hosts);
+    auto watch = resolver.watch([&](Ipv4 address, platform::NeighbourNews news, const platform::HardwareAddress& mac) {
+        witness.report(address, news, mac);
+    });
     auto onAlive = [&](Ipv4 host, int ttl) {
         const auto ip = host.toString();
         const auto mac = resolver.lookup(ctx, ip);
@@ -186,10 +225,16 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
         auto name = lookupPTRName(ctx, host, kNameTimeout);
         state.addDevice(Device{ip, *mac, std::move(name), std::move(hint)}, guessed);
     };
-    SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeTurnDone(); }, subnet.Interface);
-
+    SweepAliveStream(
+        ctx, hosts, onAlive, [&] { state.probeTurnDone(); }, subnet.Interface,
+        [&](Ipv4 host) { return witness.worthAsking(host); });
+    // While the browsers still run, then once more for the answers the kernel
+    // got meanwhile (retries of lost ARP replies).
+    reportArpAnswers(ctx, witness, state);
     mdnsBrowser.join();
     ssdpBrowser.join();
+    reportArpAnswers(ctx, witness, state);
+    watch = {};
     // A device reported while a browser handed over its answers.
     state.reportBetterHints();
 

@@ -54,18 +54,23 @@ public:
     virtual std::optional<std::string> lookup(const Context& ctx, std::string_view ip) const = 0;
 };
 
-// The system's ARP facility on the scanned interface, set up once per scan.
+// The system's ARP facility on the scanned interface, set up once per scan:
+// only what the neighbour table learnt during the scan answers without
+// asking the network.
 class sendARPResolver final : public macResolver {
 public:
     explicit sendARPResolver(std::string_view interfaceName) : arp_(interfaceName) {}
     std::optional<std::string> lookup(const Context& ctx, std::string_view ip) const override;
+    // Follows the scanned interface's neighbour table (platform::ArpResolver::watch).
+    platform::NeighbourWatch watch(platform::ArpResolver::NewsCallback on) const { return arp_.watch(std::move(on)); }
 
 private:
     platform::ArpResolver arp_;
 };
 
 // Scans one subnet: reports "This device" first, then every live host with
-// its MAC, host name and one hint, a count event per probe, and last the final
+// its MAC, host name and one hint (a host that answered ARP during the scan
+// but not ping counts as live too), a count event per probe, and last the final
 // event, after every other call has returned. `on` is called from many threads
 // at once. Returns an error only when subnet detection fails or the given
 // subnet is not on its interface's network, before any event; a cancelled

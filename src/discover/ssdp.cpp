@@ -36,8 +36,12 @@ std::vector<SSDPHint> BrowseSSDP(const qv::Context& ctx, std::chrono::millisecon
     if (const auto outer = ctx.deadline(); outer && *outer < deadline) deadline = *outer;
 
     std::vector<SSDPHint> hints;
+    if (ctx.done()) return hints;
     auto socket = platform::openUdpSocket(kTtl, interfaceName);
     if (!socket) return hints;
+    // A stopped scan does not wait out the search. Declared after the socket,
+    // so it is unregistered before the socket goes.
+    const auto stop = ctx.onDone([&socket] { socket->interrupt(); });
     for (const auto target : ssdpSearchTargets) {
         const auto request = searchRequest(target);
         socket->sendTo(kGroup, kPort, {reinterpret_cast<const std::uint8_t*>(request.data()), request.size()});  // failures ignored

@@ -1,23 +1,60 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "base/context.h"
 #include "base/ipv4.h"
 
 namespace qv::platform {
 
 using HardwareAddress = std::array<std::uint8_t, 6>;
 
+// What the system's neighbour table shows about one address since a resolver
+// was made: an answer (with the hardware address), a resolution under way, a
+// failed resolution, or nothing that tells (no entry, or an old one).
+enum class NeighbourNews { Answered, Asking, Failed, Unconfirmed };
+
+// Keeps a watch on the neighbour table; destroying it ends the watch (and
+// waits for a report in progress). Empty when the table cannot be watched.
+class NeighbourWatch {
+public:
+    NeighbourWatch() = default;
+    explicit NeighbourWatch(std::function<void()> stop) : stop_(std::move(stop)) {}
+    NeighbourWatch(NeighbourWatch&& other) noexcept : stop_(std::exchange(other.stop_, {})) {}
+    NeighbourWatch& operator=(NeighbourWatch&& other) noexcept {
+        if (this != &other) {
+            end();
+            stop_ = std::exchange(other.stop_, {});
+        }
+        return *this;
+    }
+    ~NeighbourWatch() { end(); }
+    explicit operator bool() const { return static_cast<bool>(stop_); }
+
+private:
+    void end() {
+        if (stop_) std::exchange(stop_, {})();
+    }
+    std::function<void()> stop_;
+};
+
 // Resolves addresses of the local network to their hardware addresses through
 // the system's ARP facility, for the length of one sweep: the interface is
-// looked up once, and what the system already knows about a neighbour answers
-// without asking the network again. Safe to use from many threads at once.
+// looked up once, and the sweep's start is remembered. Only what the
+// neighbour table learnt since then (or holds REACHABLE, or was set by hand)
+// answers without asking the network again. Safe to use from many threads.
 class ArpResolver {
 public:
+    using Clock = std::chrono::steady_clock;
+    using NewsCallback = std::function<void(Ipv4 address, NeighbourNews news, const HardwareAddress& hardwareAddress)>;
+
     // Resolves on `interfaceName`; when that is empty or holds no such
     // address, on the first interface whose subnet holds it.
     explicit ArpResolver(std::string_view interfaceName);
@@ -25,9 +62,15 @@ public:
     ArpResolver(const ArpResolver&) = delete;
     ArpResolver& operator=(const ArpResolver&) = delete;
 
-    // Blocks until the host answers or resolution gives up (a few seconds);
+    // Blocks until the host answers, resolution gives up (a few seconds; up
+    // to about 9 s for a stale entry without privileges) or `ctx` ends;
     // nullopt when it did not answer. Our own addresses give our own MAC.
-    std::optional<HardwareAddress> resolve(Ipv4 address) const;
+    std::optional<HardwareAddress> resolve(const Context& ctx, Ipv4 address) const;
+
+    // Reports every entry of the named interface's neighbour table, as it is
+    // now and on each change, until the watch ends: from the table's own
+    // thread, so `on` must only hand the news on. Sends nothing.
+    NeighbourWatch watch(NewsCallback on) const;
 
 private:
     struct State;

@@ -15,17 +15,18 @@ std::expected<Coverage, Error> stream(const Context& ctx, std::string_view inter
     std::unique_ptr<platform::ArpResolver> system;
     if (!resolve) {
         system = std::make_unique<platform::ArpResolver>(interfaceName);
-        resolve = [&system](Ipv4 address) { return system->resolve(address); };
+        resolve = [&system](const Context& probeCtx, Ipv4 address) { return system->resolve(probeCtx, address); };
     }
 
-    // Each slot takes the next address only while the context runs, so a
-    // stop or a deadline ends the sweep within one probe's time.
+    // Each slot takes the next address only while the context runs, and a
+    // probe stops waiting when it ends, so a stop or a deadline ends the
+    // sweep at once.
     std::atomic<std::size_t> next{0};
     auto probeLoop = [&] {
         while (!ctx.done()) {
             const auto i = next.fetch_add(1);
             if (i >= hosts.size()) return;
-            if (auto mac = resolve(hosts[i])) on(Result{hosts[i], *mac});
+            if (auto mac = resolve(ctx, hosts[i])) on(Result{hosts[i], *mac});
         }
     };
     const auto workers = std::min<std::size_t>(sendARPConcurrency, hosts.size());

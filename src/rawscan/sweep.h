@@ -22,8 +22,9 @@ struct Result {
 // Called from the probing threads, up to sendARPConcurrency at once.
 using ResultCallback = std::function<void(const Result&)>;
 
-// Resolves one address; blocks until it answers or resolution gives up.
-using Resolver = std::function<std::optional<platform::HardwareAddress>(Ipv4)>;
+// Resolves one address; blocks until it answers, resolution gives up or the
+// context ends.
+using Resolver = std::function<std::optional<platform::HardwareAddress>(const Context&, Ipv4)>;
 
 inline constexpr int sendARPConcurrency = 32;
 
@@ -35,8 +36,8 @@ struct Coverage {
 
 // Probes every address of `hosts` with at most 32 probes in flight and calls
 // `on` for each one that answered. Once the context has ended no further
-// probe starts (an ended context probes nothing); a probe in flight runs to
-// its end. Returns when every started probe has finished, with how far the
+// probe starts (an ended context probes nothing) and the probes in flight
+// stop waiting. Returns when every started probe has finished, with how far the
 // sweep got. `resolve` defaults to the system's ARP facility on
 // `interfaceName`, set up once per sweep.
 std::expected<Coverage, Error> stream(const Context& ctx, std::string_view interfaceName,

@@ -27,6 +27,8 @@ TEST(ProbeRounds, SecondRoundOnlyWhenItEndsBeforeTheDeadline) {
     EXPECT_TRUE(secondRoundPlanned(scan, 254));
     EXPECT_TRUE(secondRoundPlanned(scan, 4094));   // a /20: 26 s, then 48 s at most
     EXPECT_FALSE(secondRoundPlanned(scan, 8190));  // a /19: the first round alone takes 51 s
+    // A /20 within 60 s: the second round alone (48 s) fits, not after the first (26 s).
+    EXPECT_FALSE(secondRoundPlanned(open.withTimeout(60s), 4094));
     EXPECT_FALSE(secondRoundPlanned(scan, 65534));
     EXPECT_FALSE(secondRoundPlanned(ended, 1));
 

@@ -143,12 +143,20 @@ TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
 
     std::map<std::string, Device> byIP;
     for (const auto& d : rec.devices) EXPECT_TRUE(byIP.emplace(d.IP, d).second) << d.IP << " reported twice";
-    std::size_t expected = 1;
+    std::size_t expected = 1, silent = 0;
     for (const auto& [ip, host] : lab().hosts) {
         if (!inRange(ip)) continue;
         expected += host.answersPing;
         if (!host.answersPing) {
-            EXPECT_FALSE(byIP.contains(ip)) << ip << " drops ICMP but was reported";
+            // Found through the ARP answer that the sweep's own request drew,
+            // unless the scanner's table held a stale entry for it (which the
+            // kernel checks only after 5 s); neighbour_witness_lab starts
+            // from an empty table and requires them.
+            ++silent;
+            if (byIP.contains(ip)) {
+                EXPECT_EQ(byIP[ip].MAC, host.mac) << ip;
+                EXPECT_EQ(byIP[ip].LocalHint, kArpOnlyHint) << ip;
+            }
             continue;
         }
         if (!byIP.contains(ip)) {
@@ -166,7 +174,8 @@ TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
             EXPECT_NE(updatedHints[ip], d.LocalHint) << ip;
         }
     }
-    EXPECT_EQ(byIP.size(), expected);
+    EXPECT_GE(byIP.size(), expected);
+    EXPECT_LE(byIP.size(), expected + silent);
     // The Nest Hub announces its friendly name over mDNS.
     if (inRange("10.77.0.13")) {
         EXPECT_EQ(updatedHints["10.77.0.13"], "Living Room");

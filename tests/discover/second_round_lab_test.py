@@ -6,7 +6,8 @@ every echo reply as it arrives, and checks:
 
 - a normal scan, with one host answering 1.2 s late: every host that answers
   ping is found, the late one too; no address gets more than two requests and
-  silent ones exactly two; at most 128 requests leave within one slot without
+  absent ones exactly one (their ARP resolution fails or is still under way,
+  so a second request cannot help); at most 128 requests leave within one slot without
   an answer (a second-round answer is awaited longer than its slot, so more
   than 128 may be awaited at once; what the network sees is the rate);
 - with half the ARP replies lost, every host whose echo reply arrived during
@@ -202,7 +203,7 @@ try:
     check(not log.lost, "the echo log lost messages")
     check(set(pingers) <= set(devices), f"ping hosts not found: {sorted(set(pingers) - set(devices))}")
     check(max(counts.values()) <= 2, f"more than two requests: {[a for a, n in counts.items() if n > 2]}")
-    check(all(counts.get(a) == 2 for a in truth["absent"]), f"absent addresses not asked twice: {counts}")
+    check(all(counts.get(a) == 1 for a in truth["absent"]), f"absent addresses not asked once: {counts}")
     asked, answered_late = first(events, "request", SLOW_IP), first(events, "reply", SLOW_IP)
     check(asked is not None and answered_late is not None and answered_late - asked >= 1.0,
           f"{SLOW_IP} did not answer late: asked at {asked}, answered at {answered_late}")

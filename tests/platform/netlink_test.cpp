@@ -72,6 +72,9 @@ TEST(NeighbourMessages, ReadsStatesAddressesAndAgesOfIPv4Entries) {
     EXPECT_EQ(dump[0].state, NeighbourState::Resolved);
     EXPECT_EQ(formatMAC(dump[0].hardwareAddress), "f0:99:bf:21:6c:11");
     EXPECT_EQ(dump[0].sinceUpdate, 2500ms);
+    EXPECT_EQ(dump[0].sinceConfirmed, 1200ms);
+    EXPECT_TRUE(dump[0].reachable);
+    EXPECT_FALSE(dump[0].permanent);
     EXPECT_TRUE(dump[0].fromDump);
     EXPECT_EQ(dump[1].state, NeighbourState::Failed);
     EXPECT_EQ(dump[1].sinceUpdate, 4120ms);
@@ -81,6 +84,8 @@ TEST(NeighbourMessages, ReadsStatesAddressesAndAgesOfIPv4Entries) {
     EXPECT_FALSE(dumpDone);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].state, NeighbourState::Resolved);  // stale still names the host
+    EXPECT_FALSE(events[0].reachable);                     // but is no proof that it is there
+    EXPECT_EQ(events[0].sinceConfirmed, 1200ms);
     EXPECT_FALSE(events[0].fromDump);
     EXPECT_EQ(events[1].address.toString(), "10.77.0.99");
     EXPECT_EQ(events[1].state, NeighbourState::Absent);

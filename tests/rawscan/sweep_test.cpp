@@ -21,7 +21,7 @@ std::vector<Ipv4> range(std::uint32_t first, std::uint32_t count) {
 
 TEST(Stream, ProbesEveryAddressWithAtMost32InFlightAndReportsAnswers) {
     std::atomic<int> inFlight{0}, peak{0};
-    auto resolve = [&](Ipv4 address) -> std::optional<platform::HardwareAddress> {
+    auto resolve = [&](const Context&, Ipv4 address) -> std::optional<platform::HardwareAddress> {
         const int now = ++inFlight;
         int seen = peak.load();
         while (now > seen && !peak.compare_exchange_weak(seen, now)) {
@@ -52,7 +52,7 @@ TEST(Stream, NoProbeStartsOnceTheContextHasEnded) {
     std::atomic<int> probed{0};
     Context ended;
     ended.cancel();
-    const auto none = stream(ended, "", range(1, 50), [](const Result&) {}, [&](Ipv4) {
+    const auto none = stream(ended, "", range(1, 50), [](const Result&) {}, [&](const Context&, Ipv4) {
         ++probed;
         return std::optional<platform::HardwareAddress>{};
     });
@@ -65,7 +65,7 @@ TEST(Stream, NoProbeStartsOnceTheContextHasEnded) {
     // (each slot at most one), and the rest of the 2000 never start.
     Context running;
     std::atomic<int> finished{0};
-    const auto cut = stream(running, "", range(1, 2000), [](const Result&) {}, [&](Ipv4) {
+    const auto cut = stream(running, "", range(1, 2000), [](const Result&) {}, [&](const Context&, Ipv4) {
         if (++probed == 100) running.cancel();
         std::this_thread::sleep_for(1ms);
         ++finished;

@@ -1,6 +1,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 
@@ -14,17 +15,24 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using netlink::NeighbourState;
 
-// Longer than the kernel's own resolution (3 solicitations, 1 s apart).
+// Longer than the kernel's own resolution of a new entry (3 solicitations,
+// 1 s apart).
 constexpr auto kGiveUp = 5s;
+// Longer than the kernel's check of a stale entry: 5 s before the first
+// probe, then 3 unicast probes 1 s apart.
+constexpr auto kStaleGiveUp = 9500ms;
 // A failure this recent still holds: the kernel has just asked the network.
 constexpr auto kRecentFailure = 10s;
 // A resolution usually ends within this; past it without news, the table's
 // view may have missed the entry (its events are lost in bursts), so it is
 // read again.
 constexpr auto kNewsExpected = 1s;
+// A datagram the system refuses (a full queue) is tried again this often.
+constexpr int kSendTries = 5;
+constexpr auto kSendRetryGap = 20ms;
 
 // A datagram to the discard port makes the kernel resolve the neighbour.
-bool triggerResolution(Ipv4 address) {
+bool triggerResolution(const Context& ctx, Ipv4 address) {
     UniqueFd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!udp) return false;
     sockaddr_in target{};
@@ -32,41 +40,45 @@ bool triggerResolution(Ipv4 address) {
     target.sin_port = htons(9);
     target.sin_addr.s_addr = htonl(address.value);
     const char byte = 0;
-    return ::sendto(udp.get(), &byte, 1, 0, reinterpret_cast<sockaddr*>(&target), sizeof target) == 1;
+    for (int attempt = 0; attempt < kSendTries; ++attempt) {
+        if (::sendto(udp.get(), &byte, 1, 0, reinterpret_cast<sockaddr*>(&target), sizeof target) == 1) return true;
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS && errno != ENOMEM) return false;
+        if (ctx.waitFor(kSendRetryGap)) return false;
+    }
+    return false;
 }
 
-// Waits up to kGiveUp for `until`, reading the whole table again once the
+// Waits up to `giveUp` for `until`, reading the whole table again once the
 // events have been silent for kNewsExpected.
-NeighbourTable::Entry waitOrRefresh(const NeighbourTable& table, Ipv4 address,
+NeighbourTable::Entry waitOrRefresh(const Context& ctx, const NeighbourTable& table, Ipv4 address,
+                                    Clock::duration giveUp,
                                     const std::function<bool(const NeighbourTable::Entry&)>& until) {
     const auto start = Clock::now();
-    const auto early = table.waitFor(address, start + kNewsExpected, until);
-    if (until(early)) return early;
+    const auto early = table.waitFor(ctx, address, start + kNewsExpected, until);
+    if (until(early) || ctx.done()) return early;
     table.refresh();
-    return table.waitFor(address, start + kGiveUp, until);
-}
-
-std::optional<HardwareAddress> outcome(const NeighbourTable::Entry& entry) {
-    if (entry.state == NeighbourState::Resolved) return entry.hardwareAddress;
-    return std::nullopt;
+    return table.waitFor(ctx, address, start + giveUp, until);
 }
 
 }  // namespace
 
-std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const NeighbourTable& table, Ipv4 address) {
+std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const Context& ctx, const NeighbourTable& table,
+                                                                        Ipv4 address, Clock::time_point since) {
     const auto entry = table.find(address);
     switch (entry.state) {
         case NeighbourState::Resolved:
-            return entry.hardwareAddress;
+            if (entry.trustedSince(since)) return entry.hardwareAddress;
+            return std::nullopt;
         case NeighbourState::Failed:
             if (Clock::now() - entry.changedAt < kRecentFailure) return std::optional<HardwareAddress>{};
             return std::nullopt;
         case NeighbourState::Resolving: {
             // Someone already asked: wait for the kernel's answer instead of asking again.
-            const auto settled = waitOrRefresh(table, address, [](const NeighbourTable::Entry& e) {
+            const auto settled = waitOrRefresh(ctx, table, address, kGiveUp, [](const NeighbourTable::Entry& e) {
                 return e.state != NeighbourState::Resolving;
             });
-            return outcome(settled);
+            if (settled.trustedSince(since)) return settled.hardwareAddress;
+            return std::optional<HardwareAddress>{};
         }
         case NeighbourState::Absent:
         case NeighbourState::Idle:
@@ -75,15 +87,27 @@ std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const Ne
     return std::nullopt;
 }
 
-std::optional<HardwareAddress> resolveThroughNeighbourTable(const NeighbourTable& table, Ipv4 address) {
-    const auto before = table.find(address).news;
-    if (!triggerResolution(address)) return std::nullopt;
-    // The kernel reports a resolution's end (an answer or a failure), not
-    // always its start, so wait for news that came after the datagram.
-    const auto settled = waitOrRefresh(table, address, [before](const NeighbourTable::Entry& e) {
-        return e.state == NeighbourState::Resolved || (e.news > before && e.state == NeighbourState::Failed);
-    });
-    return outcome(settled);
+std::optional<HardwareAddress> resolveThroughNeighbourTable(const Context& ctx, const NeighbourTable& table,
+                                                            Ipv4 address, Clock::time_point since) {
+    auto before = table.find(address);
+    // A stale entry is checked by unicast to the hardware address it holds,
+    // after a delay. When that fails, the address may have passed to another
+    // device: a second datagram makes the kernel ask by broadcast.
+    const bool stale = before.state == NeighbourState::Resolved;
+    for (int pass = 0; pass < (stale ? 2 : 1); ++pass) {
+        if (!triggerResolution(ctx, address)) return std::nullopt;
+        // The kernel reports a resolution's end (an answer or a failure), not
+        // always its start, so wait for news that came after the datagram.
+        const auto settled = waitOrRefresh(ctx, table, address, stale && pass == 0 ? kStaleGiveUp : kGiveUp,
+                                           [&](const NeighbourTable::Entry& e) {
+                                               return e.answeredSince(since) ||
+                                                      (e.news > before.news && e.state == NeighbourState::Failed);
+                                           });
+        if (settled.answeredSince(since)) return settled.hardwareAddress;
+        if (settled.state != NeighbourState::Failed || ctx.done()) return std::nullopt;
+        before = settled;
+    }
+    return std::nullopt;
 }
 
 }  // namespace qv::platform

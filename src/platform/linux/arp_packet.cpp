@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -21,6 +22,8 @@ using namespace std::chrono_literals;
 
 // Requests go out at these offsets; the last entry is when we give up.
 constexpr std::array kSchedule{0ms, 250ms, 600ms, 1000ms};
+// How often a wait looks whether the scan has ended.
+constexpr std::chrono::milliseconds kStopCheck = 50ms;
 
 struct [[gnu::packed]] ArpPacket {
     std::uint16_t hardwareType;
@@ -65,7 +68,7 @@ std::optional<HardwareAddress> answerFrom(const ArpPacket& packet, Ipv4 target) 
 
 }  // namespace
 
-ArpRequestResult resolveWithArpRequests(Ipv4 address, const ArpLink& link) {
+ArpRequestResult resolveWithArpRequests(const Context& ctx, Ipv4 address, const ArpLink& link) {
     UniqueFd fd(::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_ARP)));
     if (!fd) return {ArpRequestOutcome::Unavailable, {}};
     sockaddr_ll local{};
@@ -76,12 +79,15 @@ ArpRequestResult resolveWithArpRequests(Ipv4 address, const ArpLink& link) {
         return {ArpRequestOutcome::Unavailable, {}};
     }
 
+    // A request the system refuses (a full queue) is not silence: the next
+    // try sends it again, and if none left, the network was not asked.
+    bool anySent = false;
     const auto start = Clock::now();
-    for (std::size_t attempt = 0; attempt + 1 < kSchedule.size(); ++attempt) {
-        if (!sendRequest(fd.get(), address, link)) return {ArpRequestOutcome::Unanswered, {}};
+    for (std::size_t attempt = 0; attempt + 1 < kSchedule.size() && !ctx.done(); ++attempt) {
+        anySent = sendRequest(fd.get(), address, link) || anySent;
         const auto nextAt = start + kSchedule[attempt + 1];
-        for (auto now = Clock::now(); now < nextAt; now = Clock::now()) {
-            const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(nextAt - now).count();
+        for (auto now = Clock::now(); now < nextAt && !ctx.done(); now = Clock::now()) {
+            const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(nextAt - now, kStopCheck)).count();
             pollfd pfd{fd.get(), POLLIN, 0};
             if (::poll(&pfd, 1, static_cast<int>(waitMs)) <= 0) continue;
             ArpPacket packet{};
@@ -89,7 +95,7 @@ ArpRequestResult resolveWithArpRequests(Ipv4 address, const ArpLink& link) {
             if (auto hw = answerFrom(packet, address)) return {ArpRequestOutcome::Answered, *hw};
         }
     }
-    return {ArpRequestOutcome::Unanswered, {}};
+    return {anySent ? ArpRequestOutcome::Unanswered : ArpRequestOutcome::NotSent, {}};
 }
 
 }  // namespace qv::platform

@@ -61,15 +61,41 @@ NeighbourTable::Entry NeighbourTable::find(Ipv4 address) const {
     return it == entries_.end() ? Entry{} : it->second;
 }
 
-NeighbourTable::Entry NeighbourTable::waitFor(Ipv4 address, Clock::time_point deadline,
+bool NeighbourTable::Entry::answeredSince(Clock::time_point since) const {
+    return state == NeighbourState::Resolved && !permanent && (reachable || confirmedAt >= since);
+}
+
+bool NeighbourTable::Entry::trustedSince(Clock::time_point since) const {
+    return answeredSince(since) || (state == NeighbourState::Resolved && permanent);
+}
+
+NeighbourTable::Entry NeighbourTable::waitFor(const Context& ctx, Ipv4 address, Clock::time_point deadline,
                                               const std::function<bool(const Entry&)>& until) const {
+    // Taking the lock before notifying means a waiter cannot miss the end.
+    const auto stop = ctx.onDone([this] {
+        std::lock_guard guard(lock_);
+        changed_.notify_all();
+    });
     std::unique_lock guard(lock_);
     auto current = [&] {
         const auto it = entries_.find(address.value);
         return it == entries_.end() ? Entry{} : it->second;
     };
-    changed_.wait_until(guard, deadline, [&] { return until(current()); });
+    changed_.wait_until(guard, deadline, [&] { return ctx.done() || until(current()); });
     return current();
+}
+
+std::uint64_t NeighbourTable::listen(Listener on) {
+    std::lock_guard guard(lock_);
+    for (const auto& [address, entry] : entries_) on(Ipv4{address}, entry);
+    const auto id = nextListener_++;
+    listeners_.emplace(id, std::move(on));
+    return id;
+}
+
+void NeighbourTable::stopListening(std::uint64_t id) {
+    std::lock_guard guard(lock_);
+    listeners_.erase(id);
 }
 
 void NeighbourTable::apply(const netlink::NeighbourMessage& message, Clock::time_point now) {
@@ -84,11 +110,18 @@ void NeighbourTable::apply(const netlink::NeighbourMessage& message, Clock::time
     // A dump repeats what is already known; only a change is news. An event
     // is always news, even one that repeats the state (a second failure).
     const bool unchanged = entry.state == message.state && entry.hardwareAddress == message.hardwareAddress;
-    if (message.fromDump && unchanged) return;
-    entry.state = message.state;
-    entry.hardwareAddress = message.hardwareAddress;
-    entry.changedAt = message.fromDump ? now - message.sinceUpdate : now;
-    ++entry.news;
+    // Every message carries the confirmation time, also a dump that repeats
+    // the state: a REACHABLE entry is confirmed again without a change.
+    entry.confirmedAt = now - message.sinceConfirmed;
+    entry.reachable = message.reachable;
+    entry.permanent = message.permanent;
+    if (!(message.fromDump && unchanged)) {
+        entry.state = message.state;
+        entry.hardwareAddress = message.hardwareAddress;
+        entry.changedAt = message.fromDump ? now - message.sinceUpdate : now;
+        ++entry.news;
+    }
+    for (const auto& [id, listener] : listeners_) listener(message.address, entry);
 }
 
 bool NeighbourTable::drain(bool& dumping, bool& dumpWanted) {

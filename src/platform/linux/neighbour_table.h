@@ -5,11 +5,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
+#include "base/context.h"
 #include "base/ipv4.h"
 #include "platform/arp.h"
 #include "platform/linux/fd.h"
@@ -27,9 +29,25 @@ public:
     struct Entry {
         netlink::NeighbourState state = netlink::NeighbourState::Absent;
         HardwareAddress hardwareAddress{};
-        Clock::time_point changedAt;  // when the kernel last changed it
-        std::uint64_t news = 0;       // counts the messages that reported on it
+        Clock::time_point changedAt;    // when the kernel last changed it
+        Clock::time_point confirmedAt;  // when the neighbour last proved its address
+        bool reachable = false;         // REACHABLE: confirmed within the kernel's reachable time
+        bool permanent = false;         // set by hand, or needing no resolution
+        std::uint64_t news = 0;         // counts the messages that reported on it
+
+        // The neighbour answered for its address since `since`, or the kernel
+        // holds it REACHABLE now. A STALE, DELAY or PROBE entry confirmed
+        // earlier does not count: the device may have left or the address
+        // passed to another one, and Linux keeps such entries for long.
+        bool answeredSince(Clock::time_point since) const;
+        // answeredSince, or an address set by hand, which no answer confirms.
+        bool trustedSince(Clock::time_point since) const;
     };
+
+    // Receives an entry that is there when listening starts or that changed
+    // since; runs on the table's reader thread with its lock held, so it must
+    // only hand the news on.
+    using Listener = std::function<void(Ipv4 address, const Entry& entry)>;
 
     // Reads the table of `interfaceIndex`; nullptr when it cannot be watched.
     static std::unique_ptr<NeighbourTable> open(int interfaceIndex);
@@ -40,9 +58,15 @@ public:
     // What the table says about `address` now (Absent when it has no entry).
     Entry find(Ipv4 address) const;
 
-    // Waits until `until` holds for the entry of `address` or `deadline`
-    // passes, and returns the entry as it is then.
-    Entry waitFor(Ipv4 address, Clock::time_point deadline, const std::function<bool(const Entry&)>& until) const;
+    // Waits until `until` holds for the entry of `address`, `deadline` passes
+    // or `ctx` ends, and returns the entry as it is then.
+    Entry waitFor(const Context& ctx, Ipv4 address, Clock::time_point deadline,
+                  const std::function<bool(const Entry&)>& until) const;
+
+    // Hands `on` every entry there is now, then every change, until
+    // stopListening with the returned number.
+    std::uint64_t listen(Listener on);
+    void stopListening(std::uint64_t id);
 
     // Reads the whole table again, for a caller that suspects the events
     // missed an entry; returns at once, the dump's news comes to waitFor.
@@ -60,6 +84,8 @@ private:
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
     std::unordered_map<std::uint32_t, Entry> entries_;
+    std::map<std::uint64_t, Listener> listeners_;
+    std::uint64_t nextListener_ = 1;
     std::atomic<bool> stopping_{false};
     mutable std::atomic<bool> refreshWanted_{false};
     std::jthread reader_;

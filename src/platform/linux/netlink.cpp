@@ -47,11 +47,14 @@ std::optional<NeighbourMessage> parseNeighbour(const nlmsghdr* msg) {
             nda_cacheinfo info;
             std::memcpy(&info, RTA_DATA(attr), sizeof info);
             out.sinceUpdate = kTick * info.ndm_updated;
+            out.sinceConfirmed = kTick * info.ndm_confirmed;
         }
     }
     if (!hasDestination) return std::nullopt;
     out.fromDump = (msg->nlmsg_flags & NLM_F_MULTI) != 0;
     out.state = msg->nlmsg_type == RTM_DELNEIGH ? NeighbourState::Absent : classify(entry->ndm_state, hasAddress);
+    out.reachable = (entry->ndm_state & NUD_REACHABLE) != 0;
+    out.permanent = (entry->ndm_state & (NUD_PERMANENT | NUD_NOARP)) != 0;
     return out;
 }
 

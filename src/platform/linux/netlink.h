@@ -23,7 +23,10 @@ struct NeighbourMessage {
     int interfaceIndex = 0;
     NeighbourState state = NeighbourState::Absent;  // Absent: the entry was deleted
     HardwareAddress hardwareAddress{};
-    std::chrono::milliseconds sinceUpdate{0};  // how long ago the kernel last changed it
+    std::chrono::milliseconds sinceUpdate{0};     // how long ago the kernel last changed it
+    std::chrono::milliseconds sinceConfirmed{0};  // how long ago the neighbour last proved its address
+    bool reachable = false;  // REACHABLE: confirmed within the kernel's reachable time
+    bool permanent = false;  // set by hand (PERMANENT) or needing no resolution (NOARP)
     bool fromDump = false;  // part of a dump's answer rather than a change event
 };
 

@@ -211,13 +211,15 @@ TEST(LabSSDP, EveryDeviceAnswersBothSearchesAndNotifyGivesNothing) {
     EXPECT_LT(elapsed, 3s + kLate);
 }
 
-TEST(LabSSDP, CancellationDoesNotShortenTheSearchButADeadlineDoes) {
+TEST(LabSSDP, CancellationAndADeadlineShortenTheSearch) {
     REQUIRE_LAB(t);
+    // A stopped scan must not wait out the search.
     const Context cancelled;
     const auto canceller = cancelAfter(cancelled, 200ms);
     auto start = Clock::now();
-    EXPECT_EQ(rows(BrowseSSDP(cancelled, 3s)), expectedSSDP(t));
-    EXPECT_GE(since(start), 3s);
+    BrowseSSDP(cancelled, 3s);
+    EXPECT_GE(since(start), 200ms);
+    EXPECT_LT(since(start), 1s);
 
     // The start comes first: the deadline is counted from the context's making.
     start = Clock::now();
