@@ -225,9 +225,14 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
         auto name = lookupPTRName(ctx, host, kNameTimeout);
         state.addDevice(Device{ip, *mac, std::move(name), std::move(hint)}, guessed);
     };
-    SweepAliveStream(
-        ctx, hosts, onAlive, [&] { state.probeTurnDone(); }, subnet.Interface,
-        [&](Ipv4 host) { return witness.worthAsking(host); });
+    std::once_flag tableRead;
+    auto worthAsking = [&](Ipv4 host) {
+        // The kernel reports when a resolution ends, not when it starts: a
+        // full read shows which addresses it is still asking for.
+        std::call_once(tableRead, [&] { resolver.readTable(ctx); });
+        return witness.worthAsking(host);
+    };
+    SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeTurnDone(); }, subnet.Interface, worthAsking);
     // While the browsers still run, then once more for the answers the kernel
     // got meanwhile (retries of lost ARP replies).
     reportArpAnswers(ctx, witness, state);

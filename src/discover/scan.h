@@ -63,6 +63,7 @@ public:
     std::optional<std::string> lookup(const Context& ctx, std::string_view ip) const override;
     // Follows the scanned interface's neighbour table (platform::ArpResolver::watch).
     platform::NeighbourWatch watch(platform::ArpResolver::NewsCallback on) const { return arp_.watch(std::move(on)); }
+    void readTable(const Context& ctx) const { arp_.readTable(ctx); }
 
 private:
     platform::ArpResolver arp_;

@@ -71,6 +71,10 @@ public:
     // now and on each change, until the watch ends: from the table's own
     // thread, so `on` must only hand the news on. Sends nothing.
     NeighbourWatch watch(NewsCallback on) const;
+    // Has the named interface's table read in full, so that a watch also
+    // hears of resolutions under way (the system reports only their end);
+    // returns once that is done, within about a second, or when `ctx` ends.
+    void readTable(const Context& ctx) const;
 
 private:
     struct State;

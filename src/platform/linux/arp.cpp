@@ -110,6 +110,11 @@ std::optional<HardwareAddress> ArpResolver::resolve(const Context& ctx, Ipv4 add
     return resolveThroughNeighbourTable(ctx, *table, address, state_->since);
 }
 
+void ArpResolver::readTable(const Context& ctx) const {
+    if (!state_->named) return;
+    if (auto* table = state_->tableOf(state_->links.front().index)) table->readAll(ctx, std::chrono::seconds(1));
+}
+
 NeighbourWatch ArpResolver::watch(NewsCallback on) const {
     if (!state_->named) return {};
     auto* table = state_->tableOf(state_->links.front().index);

@@ -85,6 +85,17 @@ NeighbourTable::Entry NeighbourTable::waitFor(const Context& ctx, Ipv4 address, 
     return current();
 }
 
+void NeighbourTable::readAll(const Context& ctx, Clock::duration timeout) const {
+    const auto stop = ctx.onDone([this] {
+        std::lock_guard guard(lock_);
+        changed_.notify_all();
+    });
+    std::unique_lock guard(lock_);
+    const auto before = dumpsDone_;
+    refresh();
+    changed_.wait_until(guard, Clock::now() + timeout, [&] { return ctx.done() || dumpsDone_ > before; });
+}
+
 std::uint64_t NeighbourTable::listen(Listener on) {
     std::lock_guard guard(lock_);
     for (const auto& [address, entry] : entries_) on(Ipv4{address}, entry);
@@ -141,7 +152,10 @@ bool NeighbourTable::drain(bool& dumping, bool& dumpWanted) {
         const auto batch = netlink::parseNeighbourMessages(
             {buffer.data(), static_cast<std::size_t>(received)},
             [&](const netlink::NeighbourMessage& message) { apply(message, now); });
-        if (batch.dumpDone) dumping = false;
+        if (batch.dumpDone) {
+            dumping = false;
+            ++dumpsDone_;
+        }
         any = true;
     }
     if (dumpWanted && !dumping && netlink::requestNeighbourDump(watch_.get())) {

@@ -63,6 +63,11 @@ public:
     Entry waitFor(const Context& ctx, Ipv4 address, Clock::time_point deadline,
                   const std::function<bool(const Entry&)>& until) const;
 
+    // Reads the whole table again and waits until that read is in, `timeout`
+    // passes or `ctx` ends. The kernel reports when a resolution ends, not
+    // when it starts (nor when a stale entry goes to DELAY); a read shows those.
+    void readAll(const Context& ctx, Clock::duration timeout) const;
+
     // Hands `on` every entry there is now, then every change, until
     // stopListening with the returned number.
     std::uint64_t listen(Listener on);
@@ -85,6 +90,7 @@ private:
     mutable std::condition_variable changed_;
     std::unordered_map<std::uint32_t, Entry> entries_;
     std::map<std::uint64_t, Listener> listeners_;
+    std::uint64_t dumpsDone_ = 0;
     std::uint64_t nextListener_ = 1;
     std::atomic<bool> stopping_{false};
     mutable std::atomic<bool> refreshWanted_{false};
