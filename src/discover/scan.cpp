@@ -41,9 +41,9 @@ public:
         return it == hintsByIP_.end() ? std::string() : it->second.front();
     }
 
-    // Reports `device` unless its IP was reported before. A device whose
-    // hint is only a guess (no browser had answered for it yet) may be
-    // improved later by reportBetterHints.
+    // Reports `device` unless its IP was reported before. A device whose hint
+    // is only a stand-in (a TTL guess, or how it answered), because no browser
+    // had answered for it yet, may be improved later by reportBetterHints.
     void addDevice(Device device, bool guessedHint = false) {
         {
             std::lock_guard lock(devicesLock_);
@@ -126,7 +126,7 @@ private:
     std::mutex devicesLock_;
     std::set<std::string> seen_;
     std::vector<Device> devices_;
-    std::set<std::string> guessed_;  // reported with the TTL guess as their hint
+    std::set<std::string> guessed_;  // reported with a stand-in hint
 
     std::atomic<std::uint32_t> turns_{0};
 };
@@ -151,9 +151,10 @@ void reportArpAnswers(const Context& ctx, const ArpWitness& witness, ScanState& 
         for (auto i = next.fetch_add(1); i < found.size(); i = next.fetch_add(1)) {
             auto& [ip, mac] = found[i];
             auto hint = state.firstHint(ip);
-            if (hint.empty()) hint = kArpOnlyHint;
+            const bool placeholder = hint.empty();
+            if (placeholder) hint = kArpOnlyHint;
             auto name = lookupPTRName(ctx, *Ipv4::parse(ip), kNameTimeout);
-            state.addDevice(Device{ip, mac, std::move(name), std::move(hint)});
+            state.addDevice(Device{ip, mac, std::move(name), std::move(hint)}, placeholder);
         }
     };
     std::vector<std::jthread> workers;
