@@ -14,6 +14,21 @@ bool needsUnicodeEscape(char32_t cp) { return (cp >= 0x80 && cp <= 0x9F) || cp =
 
 }  // namespace
 
+bool isHiddenOrControl(char32_t cp) {
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) return true;
+    switch (cp) {
+        case 0x061C:                                         // Arabic letter mark
+        case 0x200B: case 0x200C: case 0x200D:               // zero-width space, non-joiner, joiner
+        case 0x200E: case 0x200F:                            // left-to-right and right-to-left marks
+        case 0x2028: case 0x2029:                            // line and paragraph separators
+        case 0x2060:                                         // word joiner
+        case 0xFEFF:                                         // zero-width no-break space
+            return true;
+        default:
+            return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+    }
+}
+
 std::string quote(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);

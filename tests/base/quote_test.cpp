@@ -22,5 +22,15 @@ TEST(Quote, EscapesLikeTheCommonQuotedForm) {
     for (const auto& c : cases) EXPECT_EQ(quote(c.in), c.out) << c.out;
 }
 
+TEST(IsHiddenOrControl, TakesControlsBidiZeroWidthAndSeparatorsOnly) {
+    const char32_t hidden[] = {0x00, 0x1F, 0x7F, 0x80, 0x9F, 0x061C, 0x200B, 0x200D, 0x200E, 0x200F,
+                               0x2028, 0x2029, 0x202A, 0x202E, 0x2060, 0x2066, 0x2069, 0xFEFF};
+    for (char32_t cp : hidden) EXPECT_TRUE(isHiddenOrControl(cp)) << std::hex << static_cast<unsigned>(cp);
+    // Their neighbours are ordinary text.
+    const char32_t shown[] = {0x20, 0x7E, 0xA0, 0x061B, 0x200A, 0x2010, 0x2027, 0x202F, 0x205F, 0x2061, 0x2065,
+                              0x206A, 0xFEFE, 0xE9, 0x1F600};
+    for (char32_t cp : shown) EXPECT_FALSE(isHiddenOrControl(cp)) << std::hex << static_cast<unsigned>(cp);
+}
+
 }  // namespace
 }  // namespace qv

@@ -8,6 +8,8 @@
 #include "ui/pages/overview/results_model.h"
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
+#include "ui/pages/overview/scan_status_line.h"
+#include "ui/widgets/announcer.h"
 
 namespace qv::ui {
 
@@ -32,6 +34,7 @@ void Controller::exportDevices(int format) {
     });
     if (!path) return;
     setStatus(QString::fromStdString(exports::exportedStatus(meta.Shown, meta.Total, path->toStdString())));
+    announce(statusLine, statusLine->text());
 }
 
 }  // namespace qv::ui

@@ -42,10 +42,14 @@ public:
         discover::ProgressCallback progress = [this](const discover::Progress& event) { onProgress(event); };
         std::vector<discover::ScanOption> options;
         if (run_->selected) options.push_back(discover::WithSubnet(*run_->selected));
+        run_->enter(ScanPhase::Discovering);
         const auto scanned = source_.scanStream(run_->ctx, progress, options);
         if (!scanned) {
             if (run_->stoppedByUser()) return postStopped();
-            return post([error = scanned.error()](Controller& c) { c.finishScanError(error); });
+            return post([run = run_, error = scanned.error()](Controller& c) {
+                run->enter(ScanPhase::Done);
+                c.finishScanError(error);
+            });
         }
         if (run_->stoppedByUser()) return postStopped();
         const auto ended = run_->ctx.err();
@@ -60,7 +64,8 @@ public:
         std::string summary = fmt::format("{} on {} in {}.", rows::pluralDevices(static_cast<long long>(devices.size())),
                                           run_->subnetLabel, formatScanDuration(run_->finalResult.Duration));
         if (!notes.empty()) summary += " " + notes;
-        post([summary](Controller& c) { c.setStatus(utf8Text(summary)); });
+        run_->enter(ScanPhase::Discovered);
+        post([run = run_, summary](Controller& c) { c.showScanStatus(*run, utf8Text(summary)); });
 
         if (store_->APIKey().empty()) {
             return postFinal([run = run_](Controller& c) { c.finishDiscovered(*run); });
@@ -83,7 +88,10 @@ private:
     static std::function<void(Controller&)> finalStep(std::shared_ptr<ScanRun> run,
                                                       std::function<void(Controller&)> work) {
         return [run, work = std::move(work)](Controller& c) {
-            if (!c.appendPendingRows(run)) return work(c);
+            if (!c.appendPendingRows(run)) {
+                run->enter(ScanPhase::Done);
+                return work(c);
+            }
             postToUi([window = QPointer<MainWindow>(c.window), step = finalStep(run, work)] {
                 if (window) step(window->controller());
             });
@@ -121,7 +129,7 @@ private:
                 double fraction = static_cast<double>(completed) / event.Total;
                 if (run_->advanced) fraction /= 2;
                 const bool finishing = percent >= 100 && !event.Done;
-                post([fraction, finishing](Controller& c) { c.showScanProgress(fraction, finishing); });
+                post([run = run_, fraction, finishing](Controller& c) { c.showScanProgress(run, fraction, finishing); });
             }
         }
         if (event.Done) {
@@ -144,16 +152,16 @@ private:
         post([run = run_](Controller& c) {
             QTimer::singleShot(kRefreshInterval, c.window, [run, window = QPointer<MainWindow>(c.window)] {
                 run->refreshQueued.store(false);
-                if (window) window->controller().refreshWhileScanning(run->inAdvancedPass.load());
+                if (window) window->controller().refreshWhileScanning(*run);
             });
         });
     }
 
     // The pass's failure text for the final status; empty when it completed.
     std::string advancedPass() {
-        run_->inAdvancedPass.store(true);
-        post([](Controller& c) {
-            c.setStatus(QStringLiteral("Running advanced scan…"));
+        run_->enter(ScanPhase::AdvancedPass);
+        post([run = run_](Controller& c) {
+            c.showScanStatus(*run, QStringLiteral("Running advanced scan…"));
             c.beginIndeterminateProgress();
         });
         const discover::LocalSubnet& subnet = run_->finalResult.Subnet;
@@ -162,7 +170,6 @@ private:
                                                   [this](const rawscan::Result& found) {
                                                       addDevice({found.IP.toString(), formatMAC(found.MAC), {}, {}});
                                                   });
-        run_->inAdvancedPass.store(false);
         if (swept) return {};
         return "Advanced scan didn't complete: " + swept.error().message();
     }
@@ -177,8 +184,9 @@ private:
         // gets its vendors; only the user's stop ends it early.
         const Context lookup = Context().withTimeout(kLookupDeadline);
         const Context::Subscription watcher = run_->stop.onDone([lookup] { lookup.cancel(); });
-        post([](Controller& c) {
-            c.setStatus(QStringLiteral("Looking up vendors on %1…").arg(utf8Text(product::kWebsiteName)));
+        run_->enter(ScanPhase::LookingUp);
+        post([run = run_](Controller& c) {
+            c.showScanStatus(*run, QStringLiteral("Looking up vendors on %1…").arg(utf8Text(product::kWebsiteName)));
         });
         apiclient::BatchResult batch = client.LookupBatch(lookup, macs);
         postFinal([run = run_, batch = std::move(batch), macs = std::move(macs), notes](Controller& c) {

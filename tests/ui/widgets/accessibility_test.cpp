@@ -11,11 +11,13 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 #include "theme/brand.h"
 #include "ui/delegates/card_header_view.h"
 #include "ui/delegates/identity_delegate.h"
 #include "ui/delegates/table_roles.h"
+#include "ui/widgets/announcer.h"
 #include "ui/widgets/badge_pill.h"
 #include "ui/widgets/badge_tone.h"
 #include "ui/widgets/device_kind_icon.h"
@@ -40,6 +42,40 @@ QStringList childNames(QAccessibleInterface* iface) {
     QStringList names;
     for (int i = 0; i < iface->childCount(); ++i) names << iface->child(i)->text(QAccessible::Name);
     return names;
+}
+
+// What the window tells assistive technology, as the platform bridge gets it.
+struct Heard {
+    QAccessible::Event event;
+    QAccessible::Role role;
+    QString name;
+};
+std::vector<Heard> heard;
+
+void listen(QAccessibleEvent* event) {
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (iface) heard.push_back({event->type(), iface->role(), iface->text(QAccessible::Name)});
+}
+
+// Qt 6.4 passes no alert or announcement event to AT-SPI: an outcome is a
+// notification that appears with its text, which screen readers read.
+TEST(Accessibility, AnAnnouncementIsANotificationThatAppearsWithItsText) {
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Copy link"), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    heard.clear();
+    QAccessible::installUpdateHandler(listen);
+    announce(button, QStringLiteral("Link copied to clipboard."));
+    announce(button, QStringLiteral("Scan failed: discover: no route"));
+    QAccessible::installUpdateHandler(nullptr);
+
+    QStringList shown;
+    for (const Heard& h : heard) {
+        if (h.event == QAccessible::ObjectShow && h.role == QAccessible::Notification) shown << h.name;
+    }
+    EXPECT_EQ(shown, (QStringList{"Link copied to clipboard.", "Scan failed: discover: no route"}));
+    EXPECT_EQ(window.children().size(), 2) << "one notification per window, reused";
 }
 
 TEST(Accessibility, EveryCustomWidgetHasARoleAndItsPaintedText) {
