@@ -11,11 +11,9 @@ namespace {
 // assistive technology, whose name is the last announcement.
 class Announcement final : public QWidget {
 public:
-    explicit Announcement(QWidget* window) : QWidget(window) {
+    Announcement() {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
-        setGeometry(0, 0, 1, 1);
-        show();
     }
 };
 
@@ -42,7 +40,13 @@ Announcement* announcementOf(QWidget* window) {
     for (QObject* child : window->children()) {
         if (auto* note = dynamic_cast<Announcement*>(child)) return note;
     }
-    return new Announcement(window);
+    // Made first, placed after: an accessibility event during construction
+    // would fix its interface before the factory can recognise it.
+    auto* note = new Announcement;
+    note->setParent(window);
+    note->setGeometry(0, 0, 1, 1);
+    note->show();
+    return note;
 }
 
 void notify(QObject* object, QAccessible::Event event) {

@@ -149,6 +149,10 @@ void PopupMenu::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+// A press on the menu (a disabled item, a rule) stays in it rather than
+// reaching the window, where it would count as outside.
+void PopupMenu::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
 void PopupMenu::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     // The keyboard went elsewhere in the window: the menu is done with. A

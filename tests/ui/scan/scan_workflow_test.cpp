@@ -266,6 +266,7 @@ TEST_F(ScanWorkflowTest, TheDefaultWindowShowsEveryColumnAndHostileTextsStayInTh
                     // A right-to-left override that would show "txt.exe", and a fake row.
                     device(12, "tv\nFAKEROW 10.77.0.99 de:ad:be:ef:00:01", "Printer \xE2\x80\xAE" "exe.txt end-of-hint"),
                     device(13, "kiosk", std::string(8192, 'h'))};
+    plan.threads = 1;  // rows in this order
     ScriptedScan scan(plan);
     WindowDeps deps;
     deps.scanSource = scan.source();

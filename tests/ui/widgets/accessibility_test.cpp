@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include <memory>
-#include <vector>
 
 #include "theme/brand.h"
 #include "ui/delegates/card_header_view.h"
@@ -44,38 +43,21 @@ QStringList childNames(QAccessibleInterface* iface) {
     return names;
 }
 
-// What the window tells assistive technology, as the platform bridge gets it.
-struct Heard {
-    QAccessible::Event event;
-    QAccessible::Role role;
-    QString name;
-};
-std::vector<Heard> heard;
-
-void listen(QAccessibleEvent* event) {
-    QAccessibleInterface* iface = event->accessibleInterface();
-    if (iface) heard.push_back({event->type(), iface->role(), iface->text(QAccessible::Name)});
-}
-
 // Qt 6.4 passes no alert or announcement event to AT-SPI: an outcome is a
-// notification that appears with its text, which screen readers read.
-TEST(Accessibility, AnAnnouncementIsANotificationThatAppearsWithItsText) {
+// notification that appears with its text, which screen readers read (the
+// window's end-to-end test hears it on the bus).
+TEST(Accessibility, AnAnnouncementIsANotificationWithItsText) {
     QWidget window;
     auto* button = new QPushButton(QStringLiteral("Copy link"), &window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    heard.clear();
-    QAccessible::installUpdateHandler(listen);
     announce(button, QStringLiteral("Link copied to clipboard."));
     announce(button, QStringLiteral("Scan failed: discover: no route"));
-    QAccessible::installUpdateHandler(nullptr);
-
-    QStringList shown;
-    for (const Heard& h : heard) {
-        if (h.event == QAccessible::ObjectShow && h.role == QAccessible::Notification) shown << h.name;
-    }
-    EXPECT_EQ(shown, (QStringList{"Link copied to clipboard.", "Scan failed: discover: no route"}));
-    EXPECT_EQ(window.children().size(), 2) << "one notification per window, reused";
+    ASSERT_EQ(window.children().size(), 2) << "one notification per window, reused";
+    QAccessibleInterface* note = a11y(static_cast<QWidget*>(window.children().back()));
+    EXPECT_EQ(note->role(), QAccessible::Notification);
+    EXPECT_EQ(note->text(QAccessible::Name), QStringLiteral("Scan failed: discover: no route"));
+    EXPECT_TRUE(static_cast<QWidget*>(window.children().back())->isVisible());
 }
 
 TEST(Accessibility, EveryCustomWidgetHasARoleAndItsPaintedText) {
