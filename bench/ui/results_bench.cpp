@@ -1,11 +1,13 @@
 // The results table under load: 10,000 devices arriving in bursts from 32
 // threads (the longest stall of the interface thread), a refresh with a text
-// query over 10,000 rows, and the memory of a row. Run with
+// query over 10,000 rows, the memory of a row, and the interface thread's
+// turns for a theme change and closing the window after that scan. Run with
 // QT_QPA_PLATFORM=offscreen from a Release build. Sends nothing: the scan is
 // scripted.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,6 +23,7 @@
 #include "theme/brand.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/scan/scripted_scan.h"
+#include "ui/widgets/segmented_control.h"
 #include "ui/window/background.h"
 #include "ui/window/main_window.h"
 #include "ui/window/new_window.h"
@@ -132,6 +135,22 @@ int main(int argc, char** argv) {
     const auto after = mallinfo2().uordblks;
     std::printf("memory per row: %.0f bytes (sizeof(Row) %zu)\n", static_cast<double>(after - before) / kDevices,
                 sizeof(qv::rows::Row));
+    qv::ui::waitForBackground(std::chrono::seconds(5));
+
+    // The longest turn of the interface thread for a theme change from the
+    // settings page and for closing the window, with the saved 10,000-device
+    // scan in the preference file.
+    c.showSettingsPage();
+    QApplication::processEvents();
+    auto* themeChoice = c.settingsPage->findChild<qv::ui::SegmentedControl*>(QStringLiteral("themeChoice"));
+    clock.restart();
+    themeChoice->button(2)->click();
+    QApplication::processEvents();
+    std::printf("theme change (stored and repainted) on the interface thread: %.1f ms\n",
+                static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    clock.restart();
+    c.onCloseRequested();
+    std::printf("window close on the interface thread: %.1f ms\n", static_cast<double>(clock.nsecsElapsed()) / 1e6);
     qv::ui::waitForBackground(std::chrono::seconds(5));
     return 0;
 }

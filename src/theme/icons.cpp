@@ -2,6 +2,7 @@
 
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <string>
@@ -37,13 +38,8 @@ private:
     std::string colorName_;
 };
 
-}  // namespace
-
-QIcon icon(const QString& name, std::string_view colorName) {
-    return QIcon(new ThemedIconEngine(name, std::string(colorName)));
-}
-
-QPixmap iconPixmap(const QString& name, const QColor& color, QSize size, qreal devicePixelRatio) {
+// One rendering of `name` in `color` at `size` logical pixels, from its SVG.
+QPixmap renderedIcon(const QString& name, const QColor& color, QSize size, qreal devicePixelRatio) {
     QPixmap pixmap(size * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
@@ -55,5 +51,27 @@ QPixmap iconPixmap(const QString& name, const QColor& color, QSize size, qreal d
     painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), color);
     return pixmap;
 }
+
+}  // namespace
+
+QIcon icon(const QString& name, std::string_view colorName) {
+    return QIcon(new ThemedIconEngine(name, std::string(colorName)));
+}
+
+QPixmap iconPixmap(const QString& name, const QColor& color, QSize size, qreal devicePixelRatio) {
+    // Table cells draw the same few icons many times a second during a scan:
+    // each size and colour is rendered from its SVG once.
+    const QString key = QStringLiteral("qv-icon/%1/%2/%3x%4@%5")
+                            .arg(name, color.name(QColor::HexArgb))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) return pixmap;
+    pixmap = renderedIcon(name, color, size, devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
 
 }  // namespace qv::theme

@@ -14,7 +14,8 @@ namespace qv::theme {
 // "disabled".
 QIcon icon(const QString& name, std::string_view colorName = "foreground");
 
-// One rendering of `name` in `color` at `size` logical pixels.
+// `name` in `color` at `size` logical pixels, rendered once and then taken
+// from the pixmap cache. Interface thread only.
 QPixmap iconPixmap(const QString& name, const QColor& color, QSize size, qreal devicePixelRatio);
 
 }  // namespace qv::theme

@@ -147,7 +147,7 @@ def check_history_page(window, want, saved):
         fail(f"history page: the newest scan shows {shown}, expected {sorted(want.values())}")
 
 
-def check_extract_page(window, neighbours, answers):
+def check_extract_page(window, neighbours, answers, events):
     """The neighbour table as `ip neigh` prints it, pasted and extracted: one row per MAC with lookupd's vendor."""
     import window_driver
     window.choose("Extract MACs from Text…")
@@ -171,6 +171,7 @@ def check_extract_page(window, neighbours, answers):
             for mac in neighbours.values()}
     if sorted(shown) != sorted(want) or int(found.match(window.text(status)).group(1)) != len(want):
         fail(f"extract page: {window.text(status)!r}, rows {sorted(shown)}, expected {sorted(want)}")
+    check_announced(events, window.text(status), "extract page")
     wrong = [mac for mac, vendor in want.items() if vendor and shown.get(mac) != vendor]
     if wrong:
         fail(f"extract page: vendors differ from lookupd for {wrong}: {[(m, shown.get(m)) for m in wrong]}")
@@ -187,6 +188,70 @@ def check_table(titles, rows, want, label):
     blank = [r[1] for r in rows if not r[0] or not r[3]]
     if blank:
         fail(f"{label}: rows without a device or vendor text: {blank}")
+
+
+# ---------------------------------------------------------------- what a screen reader hears
+
+def start_listener(session, app, out):
+    """What the application tells assistive technology, logged by a process of its own."""
+    log = out / f"a11y-events-{app.pid}.jsonl"
+    session.spawn("a11y-events", ["/usr/bin/python3", str(pathlib.Path(__file__).with_name("a11y_events.py")),
+                                  "--pid", str(app.pid), "--out", str(log), "--seconds", str(OVERALL_TIMEOUT)],
+                  as_user=False, env=dict(os.environ))
+    wait_until("the accessibility event listener", lambda: log.exists() and log.read_text().strip(), 15, 0.1)
+    return log
+
+
+def heard(log):
+    """The announcements heard so far: notifications as they appeared, in order."""
+    out = []
+    for line in log.read_text().splitlines():
+        event = json.loads(line)
+        if event.get("type") == "object:state-changed:showing" and event.get("role") == "notification" \
+                and event.get("detail1") == 1:
+            out.append(event["name"])
+    return out
+
+
+def check_announced(log, text, label):
+    try:
+        wait_until(f"the announcement {text!r}", lambda: text in heard(log), 5, 0.1)
+    except SessionError:
+        fail(f"{label}: {text!r} was not announced; heard {heard(log)}")
+
+
+def check_status_name(window, label):
+    """A screen reader hears the whole status, not the shortened line."""
+    import window_driver
+    status = window.status_label()
+    name, shown = window_driver.name_of(status), window.text(status)
+    if not name or not (name == shown or (shown.endswith("…") and name.startswith(shown[:-1]))):
+        fail(f"{label}: the status line shows {shown!r} but its name is {name!r}")
+
+
+def check_row_menu(session, window, table_name, want_item, label):
+    """A secondary click on the first row opens its menu, which is on the bus as a menu with its items."""
+    import window_driver
+    pyatspi = window_driver.pyatspi
+    table = window.table(table_name).queryTable()
+    if table.nRows == 0:
+        fail(f"{label}: no row to open a menu on")
+        return
+    ext = table.getAccessibleAt(0, 1).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    session.xdotool("mousemove", str(ext.x + ext.width // 2), str(ext.y + ext.height // 2), "click", "3")
+    try:
+        menu = window.find(f"{label}: the open row menu", lambda n: n.getRole() == pyatspi.ROLE_POPUP_MENU
+                           and n.childCount > 0 and n.getChildAtIndex(0).getRole() == pyatspi.ROLE_MENU_ITEM, 10)
+    except SessionError as e:
+        fail(str(e))
+        return
+    items = [window_driver.name_of(menu.getChildAtIndex(i)) for i in range(menu.childCount)
+             if menu.getChildAtIndex(i).getRole() == pyatspi.ROLE_MENU_ITEM]
+    if len(items) < 5 or not any(i.startswith(want_item) for i in items):
+        fail(f"{label}: the row menu holds {items}")
+    else:
+        note(f"{label}: row menu on the bus with {items}")
+    session.press_keys(session.window_id(), "Escape")
 
 
 # ---------------------------------------------------------------- the window
@@ -310,7 +375,10 @@ def main():
         app = session.start_app(args.scanner, **app_env())
         window = window_driver.Window(app.pid)
         window.session = session
+        events = start_listener(session, app, out)
         texts = run_scan(window, "scan", lambda: window.choose("Scan Network"), len(pinging), SCAN_TIMEOUT)
+        check_announced(events, texts[-1], "scan")
+        check_status_name(window, "scan")
         live = [int(m.group(1)) for m in map(LIVE.match, texts) if m]
         if not live:
             fail(f"no live status N found so far… was seen: {texts}")
@@ -321,6 +389,7 @@ def main():
             fail(f"discovery summary {summaries[-1].group(0)!r}")
         results_table(window, "scan", pinging)
         screenshot(session, window, out, "results-light")
+        check_row_menu(session, window, "Devices", "Lookup MAC address", "results")
 
         def advanced():
             window.press(window.button("Advanced scan"))
@@ -353,7 +422,9 @@ def main():
         screenshot(session, window, out, "results-dark")
         check_history_page(window, pinging, saved=3)
         session.screenshot(session.window_id(), out / "history-dark-window.png")
-        check_extract_page(window, arp, answers)
+        check_row_menu(session, window, "Saved devices", "View on", "history")
+        events = start_listener(session, app, out)
+        check_extract_page(window, arp, answers, events)
         session.screenshot(session.window_id(), out / "extract-dark-window.png")
         close_window(session, window, app)
 

@@ -2,7 +2,7 @@
 // designer's eye: the overview's notice and the settings page signed out and
 // signed in, and the sign-in dialog empty, refusing a blank key and saving;
 // each in light and dark; the history page empty, filled and with a card
-// focused; and the extract
+// focused; a scan of devices with hostile names and its details; and the extract
 // page's states against our lookup service on loopback, each in light and
 // dark. Over an in-memory key store and a scratch
 // preference file: it touches neither the user's settings nor the keyring.
@@ -24,6 +24,7 @@
 #include "settings/fake_credentials.h"
 #include "settings/preferences.h"
 #include "settings/settings.h"
+#include "ui/dialogs/device_details_dialog.h"
 #include "ui/dialogs/sign_in_dialog.h"
 #include "ui/pages/extract/extract_details_dialog.h"
 #include "ui/pages/extract/extract_model.h"
@@ -34,6 +35,7 @@
 #include "ui/window/background.h"
 #include "ui/window/main_window.h"
 #include "ui/window/new_window.h"
+#include "ui/window/row_actions.h"
 
 namespace {
 
@@ -53,11 +55,12 @@ void save(QWidget& widget, const QDir& out, const QString& name) {
 // the default size (set after the fit to the offscreen screen, which is
 // smaller than a desktop's).
 std::unique_ptr<ui::MainWindow> galleryWindow(std::shared_ptr<settings::Preferences> prefs,
-                                              std::shared_ptr<settings::testing::FakeCredentialEntry> keys) {
+                                              std::shared_ptr<settings::testing::FakeCredentialEntry> keys,
+                                              const ui::testing::ScriptedScan& scan = ui::testing::ScriptedScan({})) {
     ui::WindowDeps deps;
     deps.prefs = std::move(prefs);
     deps.apiKeyEntry = std::move(keys);
-    deps.scanSource = ui::testing::ScriptedScan({}).source();
+    deps.scanSource = scan.source();
     auto window = ui::NewWindow(*qApp, std::move(deps));
     window->show();
     (void)QTest::qWaitForWindowExposed(window.get());
@@ -93,6 +96,41 @@ void renderStates(const QDir& out, const QString& variant, bool signedIn) {
     dialog->saveButton()->click();
     save(*dialog, out, QStringLiteral("sign-in-saving-%1").arg(variant));
     dialog->reject();
+}
+
+// A finished scan whose devices send what they like: a right-to-left
+// override, a fake second row, a 253-character name and an 8 KB hint; then
+// the details of the disguised one.
+void renderHostileResults(const QDir& out, const QString& variant) {
+    QTemporaryDir scratch;
+    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
+    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
+    ui::testing::ScriptedScan::Plan plan;
+    plan.devices = {
+        {"10.77.0.1", "02:71:76:00:00:01", "gateway.lab", ""},
+        {"10.77.0.11", "00:1b:63:00:00:0b", "Printer \xE2\x80\xAE" "exe.txt end-of-hint", "_ipp._tcp"},
+        {"10.77.0.12", "00:1b:63:00:00:0c", "tv\nFAKEROW 10.77.0.99 de:ad:be:ef:00:01", "SSDP \x1b[31mred"},
+        {"10.77.0.13", "52:54:00:00:00:0d", std::string(253, 'n'), std::string(8192, 'h')},
+        {"10.77.0.14", "0a:00:27:00:00:0e", "", "Linux/macOS (TTL 64)"},
+    };
+    plan.threads = 1;
+    plan.total = static_cast<int>(plan.devices.size());
+    const ui::testing::ScriptedScan scan(plan);
+    auto window = galleryWindow(prefs, std::make_shared<settings::testing::FakeCredentialEntry>(), scan);
+    ui::Controller& c = window->controller();
+    c.onScan();
+    while (c.scanning) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    save(*window, out, QStringLiteral("results-hostile-%1").arg(variant));
+    auto* dialog = ui::showOverviewDeviceDetails(c, *c.rows[1]);
+    (void)QTest::qWaitForWindowExposed(dialog);
+    save(*dialog, out, QStringLiteral("details-hostile-%1").arg(variant));
+    dialog->reject();
+    auto* longest = ui::showOverviewDeviceDetails(c, *c.rows[3]);
+    (void)QTest::qWaitForWindowExposed(longest);
+    save(*longest, out, QStringLiteral("details-long-%1").arg(variant));
+    longest->reject();
+    window.reset();
+    (void)ui::waitForBackground(std::chrono::seconds(5));
 }
 
 // The history page empty, filled, and with a network name too long for its line.
@@ -229,6 +267,7 @@ int main(int argc, char** argv) {
         for (const bool signedIn : {false, true}) renderStates(out, variant, signedIn);
     }
     for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderHistory(out, variant);
+    for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderHostileResults(out, variant);
     const lookupd::testing::LoopbackLookupd service(QV_LOOKUPD_FIXTURES, QDir::tempPath().toStdString());
     if (!service.ok()) {
         std::fprintf(stderr, "ui_gallery: the lookup service did not start: %s\n", service.error().c_str());

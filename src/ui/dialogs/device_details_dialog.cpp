@@ -16,12 +16,14 @@
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/wrapped_label.h"
+#include "ui/widgets/network_text.h"
+#include "ui/widgets/plain_tool_tip.h"
 
 namespace qv::ui {
 namespace {
 
 QLabel* wrapped(const QString& text) {
-    QLabel* label = newWrappedLabel(text);
+    QLabel* label = newWrappedLabel(networkParagraph(text));
     label->setTextFormat(Qt::PlainText);  // names and texts from the network, never markup
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -78,7 +80,11 @@ protected:
 QLayout* DeviceDetailsDialog::identity(const DeviceDetails& d, int padding) {
     auto* column = new QVBoxLayout;
     column->setSpacing(padding);
-    headline_ = newThemedText(d.headline, "foreground", 22, theme::FontResource::BricolageBold);
+    headline_ = newThemedText(networkText(d.headline), "foreground", 22, theme::FontResource::BricolageBold);
+    // A name can be 253 characters: the headline gives way and its tooltip
+    // holds it whole.
+    headline_->setElided(true, Qt::ElideMiddle);
+    headline_->setToolTip(plainToolTip(networkParagraph(d.headline)));
     column->addWidget(headline_);
     auto* mac = newThemedText(displayed(d.mac), "placeholder", 12, theme::FontResource::IBMPlexMonoMedium);
     mac->setAccessibleDescription(QStringLiteral("MAC address"));

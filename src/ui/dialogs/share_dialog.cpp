@@ -17,6 +17,7 @@
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/utf8_text.h"
 #include "ui/widgets/wrapped_label.h"
+#include "ui/widgets/announcer.h"
 
 namespace qv::ui {
 namespace {
@@ -94,10 +95,11 @@ ShareDialog::ShareDialog(const share::Counts& counts, std::function<void(const Q
                             QStringLiteral("Copy link"));
     setImportance(copy_, "high");
     status_ = new QLabel;
-    status_->setAccessibleName(QStringLiteral("Share status"));
+    status_->setAccessibleDescription(QStringLiteral("Share status"));
     connect(copy_, &QPushButton::clicked, this, [this, shareLink] {
         QGuiApplication::clipboard()->setText(shareLink);
         status_->setText(QStringLiteral("Link copied to clipboard."));
+        announce(status_, status_->text());
     });
     actions->addWidget(close_);
     actions->addWidget(post_);

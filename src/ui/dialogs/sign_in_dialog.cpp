@@ -17,6 +17,8 @@
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/wrapped_label.h"
 #include "ui/window/post.h"
+#include "ui/widgets/focus_return.h"
+#include "ui/widgets/announcer.h"
 
 namespace qv::ui {
 namespace {
@@ -192,7 +194,7 @@ void SignInDialog::saved(const std::expected<void, Error>& outcome) {
 void SignInDialog::setSaving(bool saving) {
     saving_ = saving;
     entry_->setReadOnly(saving);
-    save_->setEnabled(!saving);
+    setEnabledReturningFocus(save_, !saving);
     save_->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("Save API key"));
     savingNote_->setText(saving ? QStringLiteral("Saving to your keyring…") : QString());
     savingNote_->setAccessibleName(savingNote_->text());
@@ -208,6 +210,7 @@ void SignInDialog::showError(const QString& text, const QString& detail) {
     error_->setToolTip(plainToolTip(detail));
     error_->setAccessibleName(text);
     error_->setAccessibleDescription(detail);
+    announce(error_, text);
 }
 
 void showSignInDialog(QWidget* parent, std::shared_ptr<settings::Store> store, std::function<void()> afterSave,

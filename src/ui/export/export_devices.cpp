@@ -8,6 +8,8 @@
 #include "ui/pages/overview/results_model.h"
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
+#include "ui/pages/overview/scan_status_line.h"
+#include "ui/widgets/announcer.h"
 
 namespace qv::ui {
 
@@ -35,6 +37,7 @@ void Controller::exportDevices(int format) {
     setStatus(QString::fromStdString(
         exports::exportedStatus(meta.Shown - static_cast<long long>(leftOut), meta.Total, path->toStdString()) +
         exports::overviewLeftOutNote(leftOut)));
+    announce(statusLine, statusLine->text());
 }
 
 }  // namespace qv::ui

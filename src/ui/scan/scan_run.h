@@ -16,6 +16,19 @@
 
 namespace qv::ui {
 
+// Where a scan is; it only ever moves forward, so a step that a later one has
+// overtaken (a refresh after the stop, a count after the summary) is ignored.
+enum class ScanPhase {
+    Detecting,    // reading the subnet and network name
+    Discovering,  // devices arrive
+    Finishing,    // every probe answered; names and hints still come in
+    AdvancedPass,
+    Discovered,   // the discovery summary is the status
+    LookingUp,
+    Stopping,
+    Done,
+};
+
 // The state of one scan, shared by its task and the callbacks that discovery
 // calls from many threads.
 struct ScanRun {
@@ -34,7 +47,6 @@ struct ScanRun {
     std::string networkName;
 
     std::atomic<bool> refreshQueued{false};
-    std::atomic<bool> inAdvancedPass{false};
     // Held while a progress event is turned into a step of the bar, so that
     // steps are posted in the order of their size.
     std::mutex progressLock;
@@ -49,6 +61,23 @@ struct ScanRun {
     discover::Result finalResult;
 
     bool stoppedByUser() const { return stop.done(); }
+
+    ScanPhase phase() const { return phase_.load(); }
+    // Moves to `next` when that is later than the phase now; true when it moved.
+    bool enter(ScanPhase next) {
+        ScanPhase now = phase_.load();
+        while (now < next) {
+            if (phase_.compare_exchange_weak(now, next)) return true;
+        }
+        return false;
+    }
+    // The running count is the status only while devices still arrive.
+    bool showsRunningCount() const {
+        const ScanPhase now = phase();
+        return now == ScanPhase::Discovering || now == ScanPhase::AdvancedPass;
+    }
+    // A status posted before the stop no longer describes the scan.
+    bool stopping() const { return phase() >= ScanPhase::Stopping; }
 
     // True for the first device with its IP; later ones are dropped.
     bool accept(const discover::Device& device) {
@@ -102,6 +131,7 @@ struct ScanRun {
     }
 
 private:
+    std::atomic<ScanPhase> phase_{ScanPhase::Detecting};
     mutable std::mutex lock_;
     std::vector<discover::Device> allDevices_;
     std::vector<discover::Device> pendingRows_;

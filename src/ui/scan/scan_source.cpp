@@ -1,6 +1,7 @@
 #include "ui/scan/scan_source.h"
 
 #include "discover/ssid.h"
+#include "platform/interface_watch.h"
 
 namespace qv::ui {
 
@@ -15,6 +16,9 @@ ScanSource systemScanSource() {
         },
         .streamElevated = [](const Context& ctx, std::string_view name, std::string_view cidr,
                              const rawscan::ResultCallback& on) { return rawscan::StreamElevated(ctx, name, cidr, on); },
+        .watchInterfaces = [](std::function<void()> changed) -> std::shared_ptr<void> {
+            return platform::InterfaceWatch::open(std::move(changed));
+        },
     };
 }
 

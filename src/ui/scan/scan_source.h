@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ struct ScanSource {
     std::function<std::expected<rawscan::Coverage, Error>(const Context&, std::string_view interfaceName,
                                                           std::string_view cidr, const rawscan::ResultCallback&)>
         streamElevated;
+    // Calls `changed` from any thread whenever the system's interfaces or
+    // their addresses change, for as long as the returned handle lives; a
+    // null handle when they cannot be followed.
+    std::function<std::shared_ptr<void>(std::function<void()> changed)> watchInterfaces;
 };
 
 // Discovery, Wi-Fi name and ARP sweep of this computer.

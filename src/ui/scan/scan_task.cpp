@@ -46,10 +46,14 @@ public:
         discover::ProgressCallback progress = [this](const discover::Progress& event) { onProgress(event); };
         std::vector<discover::ScanOption> options;
         if (run_->selected) options.push_back(discover::WithSubnet(*run_->selected));
+        run_->enter(ScanPhase::Discovering);
         const auto scanned = source_.scanStream(run_->ctx, progress, options);
         if (!scanned) {
             if (run_->stoppedByUser()) return postStopped();
-            return post([error = scanned.error()](Controller& c) { c.finishScanError(error); });
+            return post([run = run_, error = scanned.error()](Controller& c) {
+                run->enter(ScanPhase::Done);
+                c.finishScanError(error);
+            });
         }
         if (run_->stoppedByUser()) return postStopped();
         const auto ended = run_->ctx.err();
@@ -67,7 +71,8 @@ public:
         std::string summary = fmt::format("{} on {} in {}.", rows::pluralDevices(static_cast<long long>(devices.size())),
                                           run_->subnetLabel, formatScanDuration(run_->finalResult.Duration));
         if (!notes.empty()) summary += " " + notes;
-        post([summary](Controller& c) { c.setStatus(utf8Text(summary)); });
+        run_->enter(ScanPhase::Discovered);
+        post([run = run_, summary](Controller& c) { c.showScanStatus(*run, utf8Text(summary)); });
 
         if (store_->APIKey().empty()) {
             return postFinal([run = run_](Controller& c) { c.finishDiscovered(*run); });
@@ -92,6 +97,7 @@ private:
         return [run, work = std::move(work)](Controller& c) {
             if (!c.appendPendingRows(run)) {
                 c.applyDeviceUpdates(*run);
+                run->enter(ScanPhase::Done);
                 return work(c);
             }
             postToUi([window = QPointer<MainWindow>(c.window), step = finalStep(run, work)] {
@@ -131,7 +137,7 @@ private:
                 double fraction = static_cast<double>(completed) / event.Total;
                 if (run_->advanced) fraction /= 2;
                 const bool finishing = percent >= 100 && !event.Done;
-                post([fraction, finishing](Controller& c) { c.showScanProgress(fraction, finishing); });
+                post([run = run_, fraction, finishing](Controller& c) { c.showScanProgress(run, fraction, finishing); });
             }
         }
         if (event.Done) {
@@ -164,7 +170,7 @@ private:
                 run->refreshQueued.store(false);
                 if (!window) return;
                 window->controller().applyDeviceUpdates(*run);
-                window->controller().refreshWhileScanning(run->inAdvancedPass.load());
+                window->controller().refreshWhileScanning(*run);
             });
         });
     }
@@ -172,9 +178,9 @@ private:
     // The pass's failure or truncation text for the final status; empty when
     // it completed.
     std::string advancedPass() {
-        run_->inAdvancedPass.store(true);
-        post([](Controller& c) {
-            c.setStatus(QStringLiteral("Running advanced scan…"));
+        run_->enter(ScanPhase::AdvancedPass);
+        post([run = run_](Controller& c) {
+            c.showScanStatus(*run, QStringLiteral("Running advanced scan…"));
             c.beginIndeterminateProgress();
         });
         const discover::LocalSubnet& subnet = run_->finalResult.Subnet;
@@ -183,7 +189,6 @@ private:
                                                   [this](const rawscan::Result& found) {
                                                       addDevice({found.IP.toString(), formatMAC(found.MAC), {}, {}});
                                                   });
-        run_->inAdvancedPass.store(false);
         if (swept) return discover::advancedDeadlineNote(swept->probed, swept->total);
         return "Advanced scan didn't complete: " + swept.error().message();
     }
@@ -198,8 +203,9 @@ private:
         // gets its vendors; only the user's stop ends it early.
         const Context lookup = Context().withTimeout(kLookupDeadline);
         const Context::Subscription watcher = run_->stop.onDone([lookup] { lookup.cancel(); });
-        post([](Controller& c) {
-            c.setStatus(QStringLiteral("Looking up vendors on %1…").arg(utf8Text(product::kWebsiteName)));
+        run_->enter(ScanPhase::LookingUp);
+        post([run = run_](Controller& c) {
+            c.showScanStatus(*run, QStringLiteral("Looking up vendors on %1…").arg(utf8Text(product::kWebsiteName)));
         });
         apiclient::BatchResult batch = client.LookupBatch(lookup, macs);
         postFinal([run = run_, batch = std::move(batch), macs = std::move(macs), notes](Controller& c) {

@@ -14,6 +14,8 @@
 #include "rows/words.h"
 #include "settings/settings.h"
 #include "ui/dialogs/advanced_scan_dialog.h"
+#include "ui/pages/overview/interface_picker.h"
+#include "ui/pages/overview/scan_status_line.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/scan/lookup_match.h"
 #include "ui/scan/scan_run.h"
@@ -25,6 +27,8 @@
 #include "ui/window/main_window.h"
 #include "ui/window/post.h"
 #include "ui/widgets/utf8_text.h"
+#include "ui/widgets/focus_return.h"
+#include "ui/widgets/announcer.h"
 #include "vendordb/installed.h"
 
 namespace qv::ui {
@@ -74,7 +78,11 @@ void Controller::runScan(bool advanced) {
     // lookup after the scan's deadline has passed; closing the window ends it.
     const Context stop = lifetime.withCancel();
     const Context ctx = stop.withTimeout(kScanDeadline);
-    scanCancel = [stop] { stop.cancel(); };
+    auto run = std::make_shared<ScanRun>(stop, ctx, advanced, selectedSubnet());
+    scanCancel = [stop, run] {
+        run->enter(ScanPhase::Stopping);
+        stop.cancel();
+    };
 
     scanBtn->setText(QStringLiteral("Stop scan"));
     setImportance(scanBtn, "danger");
@@ -82,7 +90,7 @@ void Controller::runScan(bool advanced) {
     scanProgress->setValue(0);
     scanProgress->show();
     advancedBtn->setEnabled(false);
-    if (interfaceSelect) interfaceSelect->setEnabled(false);
+    if (interfacePicker) interfacePicker->setEnabled(false);
 
     rows.clear();
     refreshSummary();
@@ -92,12 +100,12 @@ void Controller::runScan(bool advanced) {
     showResults();
     setStatus(QStringLiteral("Detecting your network…"));
 
-    startScanTask(*this, std::make_shared<ScanRun>(stop, ctx, advanced, selectedSubnet()));
+    startScanTask(*this, std::move(run));
 }
 
 void Controller::onStopScan() {
     if (!scanning || !scanCancel) return;
-    scanBtn->setEnabled(false);
+    setEnabledReturningFocus(scanBtn, false);
     setStatus(QStringLiteral("Stopping scan…"));
     userStopped = true;
     scanCancel();
@@ -106,11 +114,16 @@ void Controller::onStopScan() {
 void Controller::beginIndeterminateProgress() { scanProgress->startIndeterminate(); }
 void Controller::endIndeterminateProgress() { scanProgress->stopIndeterminate(); }
 
-void Controller::showScanProgress(double fraction, bool finishing) {
+void Controller::showScanProgress(const std::shared_ptr<ScanRun>& run, double fraction, bool finishing) {
+    if (run->phase() == ScanPhase::Done) return;
     scanProgress->setValue(fraction);
-    if (!finishing) return;
+    if (!finishing || !run->enter(ScanPhase::Finishing)) return;
     setStatus(QStringLiteral("Finishing up device discovery…"));
     beginIndeterminateProgress();
+}
+
+void Controller::showScanStatus(const ScanRun& run, const QString& text) {
+    if (!run.stopping()) setStatus(text);
 }
 
 bool Controller::appendPendingRows(const std::shared_ptr<ScanRun>& run) {
@@ -131,12 +144,16 @@ bool Controller::appendPendingRows(const std::shared_ptr<ScanRun>& run) {
     return true;
 }
 
-void Controller::refreshWhileScanning(bool inAdvancedPass) {
+void Controller::refreshWhileScanning(const ScanRun& run) {
+    // A refresh that outlived its scan would show that scan's state over
+    // the next one's.
+    if (run.phase() == ScanPhase::Done) return;
     refreshTable();
     refreshSummary();
-    if (!scanning) return;
-    setStatus(devicesText(rows.size()) + (inAdvancedPass ? QStringLiteral(" found so far ,  advanced scan still running…")
-                                                          : QStringLiteral(" found so far…")));
+    if (!run.showsRunningCount()) return;
+    setStatus(devicesText(rows.size()) + (run.phase() == ScanPhase::AdvancedPass
+                                              ? QStringLiteral(" found so far ,  advanced scan still running…")
+                                              : QStringLiteral(" found so far…")));
 }
 
 void Controller::finishDiscovered(const ScanRun& run) {
@@ -174,12 +191,13 @@ void Controller::finishScan(const QString& message) {
     refreshTable();
     scanBtn->setText(QStringLiteral("Scan network"));
     setImportance(scanBtn, "medium");
-    scanBtn->setEnabled(true);
+    setEnabledReturningFocus(scanBtn, true);
     endIndeterminateProgress();
     scanProgress->hideBar();
     advancedBtn->setEnabled(true);
-    if (interfaceSelect) interfaceSelect->setEnabled(true);
+    if (interfacePicker) interfacePicker->setEnabled(true);
     if (!message.isEmpty()) setStatus(message);
+    announce(statusLine, statusLine->text());
     reportCommunitySignals();
 }
 
@@ -190,7 +208,10 @@ void Controller::finishStopped(const std::string& subnetLabel, const std::string
 
 void Controller::finishScanError(const Error& error) {
     finishScan(QStringLiteral("Scan failed: %1").arg(utf8Text(error.message())));
-    if (rows.empty()) showErrorState();
+    if (!rows.empty()) return;
+    showErrorState();
+    // The page changed under the user: say so, with the cause.
+    announce(statusLine, QStringLiteral("No active network found. ") + statusLine->text());
 }
 
 void Controller::saveHistory(const std::string& subnetLabel, const std::string& networkName, bool stopped) {
@@ -211,11 +232,16 @@ void Controller::saveHistory(const std::string& subnetLabel, const std::string& 
     // added to the final status, unless a new scan has begun.
     runInBackground([store = history, entry = std::move(entry), window = QPointer<MainWindow>(window)] {
         const auto added = store->Add(entry);
-        if (added) return;
+        if (added) {
+            // A history page open meanwhile shows the scan at once.
+            return postToUi([window] {
+                if (window) window->controller().refreshHistoryIfShown();
+            });
+        }
         postToUi([window, note = historyNote(added.error())] {
             if (!window || window->controller().scanning) return;
             Controller& c = window->controller();
-            c.setStatus(withNotes(c.statusFullText, note));
+            c.setStatus(withNotes(c.statusLine->text(), note));
         });
     });
 }

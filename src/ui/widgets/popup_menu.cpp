@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -38,7 +39,36 @@ public:
     }
 };
 
+// Lies over the whole window under an open menu and closes it on a click.
+class MenuScrim final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MenuScrim(QWidget* window) : QWidget(window) {
+        setGeometry(window->rect());
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+signals:
+    void pressed();
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { emit pressed(); }
+};
+
+// The scrim draws nothing and is no place to go.
+class ScrimAccessible final : public QAccessibleWidget {
+public:
+    explicit ScrimAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Client) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
 QAccessibleInterface* menuAccessible(const QString&, QObject* object) {
+    if (auto* scrim = qobject_cast<MenuScrim*>(object)) return new ScrimAccessible(scrim);
     if (auto* row = qobject_cast<MenuRow*>(object)) return new MenuRowAccessible(row);
     if (auto* menu = qobject_cast<PopupMenu*>(object)) return new QAccessibleWidget(menu, QAccessible::PopupMenu);
     if (auto* rule = qobject_cast<MenuSeparator*>(object)) return new QAccessibleWidget(rule, QAccessible::Separator);
@@ -55,10 +85,8 @@ void installAccessibility() {
 
 }  // namespace
 
-PopupMenu::PopupMenu(const std::vector<MenuEntry>& entries, int minWidth, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
+PopupMenu::PopupMenu(const std::vector<MenuEntry>& entries, int minWidth, QWidget* parent) : QWidget(parent) {
     installAccessibility();
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setAccessibleName(QStringLiteral("Menu"));
     const bool reserveIcon =
@@ -121,6 +149,33 @@ void PopupMenu::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+// A press on the menu (a disabled item, a rule) stays in it rather than
+// reaching the window, where it would count as outside.
+void PopupMenu::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void PopupMenu::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    // The keyboard went elsewhere in the window: the menu is done with. A
+    // switch of window leaves it open, as the window does.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) close();
+}
+
+// Tab stays in the menu, as in any menu.
+bool PopupMenu::focusNextPrevChild(bool next) {
+    if (!isVisible()) return QWidget::focusNextPrevChild(next);  // closing: showMenu's caller gets it back
+    step(next ? 1 : -1);
+    return true;
+}
+
+bool PopupMenu::eventFilter(QObject* watched, QEvent* event) {
+    // The scrim takes the window's clicks; one that reaches the window itself
+    // is outside the menu all the same.
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::MouseButtonPress)) {
+        close();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PopupMenu::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -143,13 +198,26 @@ QPoint clampMenuPosition(const QRect& area, QPoint pos, QSize size) {
 }
 
 PopupMenu* showMenu(QWidget* window, const std::vector<MenuEntry>& entries, QPoint pos, int minWidth) {
+    const QPointer<QWidget> focusBefore = window->focusWidget();
+    auto* scrim = new MenuScrim(window);
     auto* menu = new PopupMenu(entries, minWidth, window);
+    QObject::connect(scrim, &MenuScrim::pressed, menu, &QWidget::close);
+    QObject::connect(menu, &QObject::destroyed, scrim, [scrim, focusBefore] {
+        scrim->deleteLater();
+        if (focusBefore) focusBefore->setFocus(Qt::PopupFocusReason);
+    });
+    window->installEventFilter(menu);
     const QSize size = menu->minimumSizeHint();
-    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
-    menu->setGeometry(QRect(clampMenuPosition(area, pos, size), size));
+    const QRect area(QPoint(0, 0), window->size());
+    menu->setGeometry(QRect(clampMenuPosition(area, window->mapFromGlobal(pos), size), size));
+    scrim->show();
+    scrim->raise();
     menu->show();
-    menu->setFocus();
+    menu->raise();
+    menu->setFocus(Qt::PopupFocusReason);
     return menu;
 }
 
 }  // namespace qv::ui
+
+#include "popup_menu.moc"

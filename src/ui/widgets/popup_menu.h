@@ -13,9 +13,12 @@ namespace qv::ui {
 
 class MenuRow;
 
-// A pop-up menu of MenuEntry items on an overlay surface. A click outside or
-// Escape closes it; the arrow keys move the highlight over the enabled items
-// and Enter chooses one. It deletes itself once closed.
+// A pop-up menu of MenuEntry items on an overlay surface, drawn inside its
+// window (so that assistive technology finds it in the window's tree, where
+// it does not look for pop-up windows). A click outside, Escape or a resize
+// of the window closes it; the arrow keys move the highlight over the enabled
+// items and Enter chooses one. It deletes itself once closed and gives the
+// keyboard focus back to where it was.
 class PopupMenu final : public QWidget {
     Q_OBJECT
 
@@ -30,6 +33,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void highlight(MenuRow* row);
@@ -43,7 +50,8 @@ private:
 QPoint clampMenuPosition(const QRect& area, QPoint pos, QSize size);
 
 // Shows `entries` as a pop-up menu at the global position `pos`, kept inside
-// `window`, at least `minWidth` wide. The menu is open when this returns.
+// `window`, at least `minWidth` wide. The menu is open and has the keyboard
+// focus when this returns.
 PopupMenu* showMenu(QWidget* window, const std::vector<MenuEntry>& entries, QPoint pos, int minWidth);
 
 }  // namespace qv::ui

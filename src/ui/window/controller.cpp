@@ -9,8 +9,7 @@
 #include "ui/window/account_status.h"
 #include "ui/window/main_window.h"
 #include "ui/widgets/sidebar_nav_button.h"
-#include "ui/widgets/status_hover_target.h"
-#include "ui/scan/status_text.h"
+#include "ui/pages/overview/scan_status_line.h"
 #include "ui/window/work_area.h"
 #include "vendordb/installed.h"
 
@@ -40,6 +39,10 @@ void Controller::showSettingsPage() { showPage(settingsPage, settingsNav); }
 void Controller::showHistoryPage() {
     showPage(historyPage, historyNav);
     if (historyPage && historyRefresh) historyRefresh();
+}
+
+void Controller::refreshHistoryIfShown() {
+    if (historyPage && historyPage->isVisible() && historyRefresh) historyRefresh();
 }
 
 void Controller::refreshSignInButton() {
@@ -96,10 +99,7 @@ void Controller::onExtractText() {
 }
 
 void Controller::setStatus(const QString& text) {
-    statusFullText = text;
-    const StatusSummary status = summarizeStatus(text.toStdString());
-    if (statusText) statusText->setText(QString::fromStdString(status.summary));
-    if (statusHover) statusHover->setFullText(QString::fromStdString(status.full));
+    if (statusLine) statusLine->setText(text);
 }
 
 void Controller::showToast(const QString& message) { ui::showToast(window, toast, message); }

@@ -45,11 +45,12 @@ class Store;
 namespace qv::ui {
 
 class EmbeddedProgress;
+class InterfacePicker;
 class MainWindow;
 class ResultsModel;
 struct ScanRun;
 class SidebarNavButton;
-class StatusHoverTarget;
+class ScanStatusLine;
 class ThemedText;
 
 // A newer release that the update check found.
@@ -103,18 +104,13 @@ public:
     QWidget* neutralNote = nullptr;
     // Sets the settings page's account texts from the stored key; set by that page.
     std::function<void()> settingsAccountRefresh;
-    // The whole text of the status line, however it is shortened on screen.
-    QString statusFullText;
-    QLabel* statusText = nullptr;
-    StatusHoverTarget* statusHover = nullptr;
+    ScanStatusLine* statusLine = nullptr;
     QLabel* deviceCount = nullptr;
     QLabel* vendorCount = nullptr;
     EmbeddedProgress* scanProgress = nullptr;
     QWidget* scanAction = nullptr;
     QPushButton* scanBtn = nullptr;
-    QComboBox* interfaceSelect = nullptr;
-    std::vector<discover::LocalSubnet> interfaceSubnets;
-    QLabel* interfaceSubnetLabel = nullptr;
+    InterfacePicker* interfacePicker = nullptr;
     QPushButton* advancedBtn = nullptr;
     QPushButton* shareBtn = nullptr;
     QStackedWidget* body = nullptr;
@@ -158,6 +154,8 @@ public:
     void showOverviewPage();
     void showExtractPage();
     void showHistoryPage();
+    // Reloads the history page when it is the page shown.
+    void refreshHistoryIfShown();
     void showSettingsPage();
     void hideAllPages();
 
@@ -187,13 +185,16 @@ public:
     void beginIndeterminateProgress();
     void endIndeterminateProgress();
     // Posted by the scan task, in the order it posts them.
-    void showScanProgress(double fraction, bool finishing);
+    void showScanProgress(const std::shared_ptr<ScanRun>& run, double fraction, bool finishing);
+    // A status of `run` that a later phase has not overtaken (a stop).
+    void showScanStatus(const ScanRun& run, const QString& text);
     // Appends a slice of the devices that the scan queued and posts the rest;
     // true when more were left.
     bool appendPendingRows(const std::shared_ptr<ScanRun>& run);
     // Gives rows the hints their devices announced after being reported.
     void applyDeviceUpdates(ScanRun& run);
-    void refreshWhileScanning(bool inAdvancedPass);
+    // The coalesced refresh of `run`'s table and counts while it discovers.
+    void refreshWhileScanning(const ScanRun& run);
     void finishDiscovered(const ScanRun& run);
     void finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch, const std::vector<std::string>& macs,
                           const QString& notes);
@@ -216,7 +217,6 @@ public:
     void showErrorState();
     void showResults();
     std::optional<discover::LocalSubnet> selectedSubnet() const;
-    void updateInterfaceSubnetLabel();
     bool signedIn();
 
     // Saves the visible rows in the format of exportFormats[format].

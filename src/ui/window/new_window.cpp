@@ -17,6 +17,7 @@
 #include "history/history.h"
 #include "settings/settings.h"
 #include "theme/brand.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/dialogs/sign_in_dialog.h"
 #include "ui/pages/extract/extract_page.h"
 #include "ui/pages/history/history_page.h"
@@ -85,11 +86,11 @@ std::unique_ptr<MainWindow> NewWindow(QApplication& app, WindowDeps deps) {
     c.logo = app.windowIcon();
     c.latestRelease = std::move(deps.latestRelease);
     MainWindow* w = window.get();
-    c.confirm = [w](const QString& title, const QString& question) {
-        return QMessageBox::question(w, title, question) == QMessageBox::Yes;
+    c.confirm = [w](const QString& title, const QString& question) { return askQuestion(w, title, question); };
+    c.inform = [w](const QString& title, const QString& text) {
+        showMessageBox(w, QMessageBox::Information, title, text);
     };
-    c.inform = [w](const QString& title, const QString& text) { QMessageBox::information(w, title, text); };
-    c.showError = [w](const QString& title, const QString& text) { QMessageBox::critical(w, title, text); };
+    c.showError = [w](const QString& title, const QString& text) { showMessageBox(w, QMessageBox::Critical, title, text); };
     c.chooseSaveFile = [w](const QString& suggested) {
         return QFileDialog::getSaveFileName(w, QStringLiteral("Save results"), suggested);
     };

@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
 #include <QThread>
 
 #include <fmt/format.h>
@@ -21,12 +24,17 @@
 #include "history/history.h"
 #include "loopback_server.h"
 #include "settings/settings.h"
+#include "theme/fonts.h"
 #include "ui/delegates/table_roles.h"
+#include "ui/dialogs/device_details_dialog.h"
+#include "ui/pages/history/history_page.h"
+#include "ui/pages/overview/interface_picker.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/scan/scripted_scan.h"
 #include "ui/widgets/embedded_progress.h"
-#include "ui/widgets/status_hover_target.h"
+#include "ui/pages/overview/scan_status_line.h"
 #include "ui/window/background.h"
+#include "ui/window/row_actions.h"
 #include "ui/window/window_fixture.h"
 
 namespace qv::ui {
@@ -131,10 +139,18 @@ protected:
         store.SetAPIKey("qv_live_test").value();
     }
 
-    QString status() { return c().statusText->text(); }
-    QString fullStatus() {
-        return c().statusHover->fullText().isEmpty() ? status() : c().statusHover->fullText();
+    MainWindow& openRecording(const ScriptedScan& scan) {
+        MainWindow& window = openWith(scan);
+        QObject::connect(c().statusLine, &ScanStatusLine::textSet, c().statusLine,
+                         [this](const QString& text) { statuses.push_back(text); });
+        return window;
     }
+
+    // Every status text set since the window opened (or the list was cleared).
+    QStringList statuses;
+
+    QString status() { return c().statusLine->shownText(); }
+    QString fullStatus() { return c().statusLine->text(); }
     bool finished() { return !c().scanning; }
     // The store writes off the interface thread.
     std::vector<history::Entry> saved() {
@@ -149,7 +165,7 @@ TEST_F(ScanWorkflowTest, ShowsDevicesLiveAndFinishesWithTheDiscoverySummary) {
     plan.devices.push_back(device(12, "duplicate"));  // a second event for one IP
     plan.holdDiscovery = true;
     ScriptedScan scan(plan);
-    openWith(scan);
+    openRecording(scan);
     EXPECT_EQ(status(), QStringLiteral("Ready for your first scan"));
     EXPECT_EQ(c().body->currentWidget(), c().emptyState);
 
@@ -157,7 +173,7 @@ TEST_F(ScanWorkflowTest, ShowsDevicesLiveAndFinishesWithTheDiscoverySummary) {
     EXPECT_EQ(c().scanBtn->text(), QStringLiteral("Stop scan"));
     EXPECT_EQ(c().scanBtn->property("importance").toString(), QStringLiteral("danger"));
     EXPECT_FALSE(c().advancedBtn->isEnabled());
-    EXPECT_FALSE(c().interfaceSelect->isEnabled());
+    EXPECT_FALSE(c().interfacePicker->isEnabled());
     EXPECT_EQ(c().body->currentWidget(), c().tableCard);
     EXPECT_TRUE(c().scanProgress->isVisibleTo(c().window));
 
@@ -168,7 +184,8 @@ TEST_F(ScanWorkflowTest, ShowsDevicesLiveAndFinishesWithTheDiscoverySummary) {
 
     scan.release();
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
-    EXPECT_EQ(status(), QStringLiteral("4 devices on 10.77.0.10/24 in 4.3s."));
+    EXPECT_EQ(statuses, (QStringList{"Detecting your network…", "4 devices found so far…",
+                                     "4 devices on 10.77.0.10/24 in 4.3s."}));
     EXPECT_EQ(c().scanBtn->text(), QStringLiteral("Scan network"));
     EXPECT_TRUE(c().scanBtn->isEnabled());
     EXPECT_TRUE(c().advancedBtn->isEnabled());
@@ -211,19 +228,158 @@ TEST_F(ScanWorkflowTest, StopDuringDiscoveryEndsAsStoppedAndSavesTheRows) {
     ScriptedScan::Plan plan;
     plan.devices = devices({1, 11});
     plan.holdDiscovery = true;
+    // Probes in flight still answer while discovery winds down, and reach
+    // the end of the sweep: neither may take the stop's text away.
+    plan.lateDevices = devices({12, 13});
+    plan.total = 4;
+    plan.windDown = 300ms;
     ScriptedScan scan(plan);
-    openWith(scan);
+    openRecording(scan);
     c().onScan();
-    ASSERT_TRUE(waitUntil([&] { return scan.holding() && c().rows.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return scan.holding() && status() == QStringLiteral("2 devices found so far…"); }));
 
     c().onScanButtonTapped();
     EXPECT_EQ(status(), QStringLiteral("Stopping scan…"));
     EXPECT_FALSE(c().scanBtn->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
-    EXPECT_EQ(status(), QStringLiteral("2 devices found before the scan was stopped."));
+    EXPECT_EQ(statuses, (QStringList{"Detecting your network…", "2 devices found so far…", "Stopping scan…",
+                                     "4 devices found before the scan was stopped."}));
     EXPECT_TRUE(c().userStopped);
     ASSERT_EQ(saved().size(), 1u);
     EXPECT_TRUE(saved()[0].Stopped);
+}
+
+TEST_F(ScanWorkflowTest, TheKeyboardFocusStaysOnTheScanButtonThroughStartAndStop) {
+    ScriptedScan::Plan plan;
+    plan.devices = devices({1});
+    plan.holdDiscovery = true;
+    ScriptedScan scan(plan);
+    WindowDeps deps;
+    deps.scanSource = scan.source();
+    openShown(std::move(deps));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    c().scanBtn->setFocus();
+    QTest::keyClick(c().scanBtn, Qt::Key_Space);
+    EXPECT_EQ(c().scanBtn->text(), QStringLiteral("Stop scan"));
+    EXPECT_TRUE(c().scanBtn->hasFocus());
+    ASSERT_TRUE(waitUntil([&] { return scan.holding(); }));
+    QTest::keyClick(c().scanBtn, Qt::Key_Space);
+    EXPECT_FALSE(c().scanBtn->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_TRUE(c().scanBtn->hasFocus()) << "the focus comes back once the stop is done";
+}
+
+TEST_F(ScanWorkflowTest, ARefreshDueAfterItsScanEndedLeavesTheNextScansStatusAlone) {
+    ScriptedScan::Plan plan;
+    plan.holdStart = true;
+    plan.devices = devices({1, 11});
+    ScriptedScan scan(plan);
+    openRecording(scan);
+    scan.release();  // the first scan passes its hold at once
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    statuses.clear();
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return scan.holding(); }));
+    QTest::qWait(300);  // longer than the refresh interval
+    EXPECT_EQ(statuses, QStringList{"Detecting your network…"});
+}
+
+TEST_F(ScanWorkflowTest, TheDefaultWindowShowsEveryColumnAndHostileTextsStayInTheirPlace) {
+    ScriptedScan::Plan plan;
+    plan.devices = {device(11, std::string(253, 'n')),
+                    // A right-to-left override that would show "txt.exe", and a fake row.
+                    device(12, "tv\nFAKEROW 10.77.0.99 de:ad:be:ef:00:01", "Printer \xE2\x80\xAE" "exe.txt end-of-hint"),
+                    device(13, "kiosk", std::string(8192, 'h'))};
+    plan.threads = 1;  // rows in this order
+    ScriptedScan scan(plan);
+    WindowDeps deps;
+    deps.scanSource = scan.source();
+    openShown(std::move(deps));
+    // The offscreen screen is narrower than a desktop: the fit to it has run.
+    window_->resize(1120, 660);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    QCoreApplication::processEvents();
+
+    QTableView* table = c().table;
+    const int arrowEnd = table->columnViewportPosition(ResultsModel::colArrow) + table->columnWidth(ResultsModel::colArrow);
+    EXPECT_LE(arrowEnd, table->viewport()->width());
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    // The longest address and a MAC read whole in their columns.
+    const QFontMetrics mono(theme::font(theme::FontResource::IBMPlexMonoRegular, 13));
+    EXPECT_LE(mono.horizontalAdvance(QStringLiteral("255.255.255.255")) + 20, table->columnWidth(ResultsModel::colIP));
+    EXPECT_LE(mono.horizontalAdvance(QStringLiteral("de:ad:be:ef:00:01")) + 20, table->columnWidth(ResultsModel::colMAC));
+
+    const QString fake = c().tableModel->index(1, ResultsModel::colDevice).data().toString();
+    EXPECT_EQ(fake, QStringLiteral(R"(tv\nFAKEROW 10.77.0.99 de:ad:be:ef:00:01)"));
+    EXPECT_TRUE(c().tableModel->index(1, ResultsModel::colDevice)
+                    .data(Qt::AccessibleDescriptionRole)
+                    .toString()
+                    .contains(QStringLiteral(R"(Printer \u202eexe.txt)")));
+
+    // No text makes a details dialog outgrow the window.
+    for (const auto& row : c().rows) {
+        DeviceDetailsDialog* dialog = showOverviewDeviceDetails(c(), *row);
+        QCoreApplication::processEvents();
+        EXPECT_LE(dialog->width(), 1000) << row->IP;
+        EXPECT_LE(dialog->height(), 900) << row->IP;
+        EXPECT_TRUE(dialog->rect().contains(dialog->websiteButton()->geometry())) << row->IP;
+        dialog->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A wider window gives its room to the device and vendor columns.
+    const int ipWidth = table->columnWidth(ResultsModel::colIP);
+    const int deviceWidth = table->columnWidth(ResultsModel::colDevice);
+    const int vendorWidth = table->columnWidth(ResultsModel::colVendor);
+    window_->resize(1600, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->columnWidth(ResultsModel::colIP), ipWidth);
+    EXPECT_GT(table->columnWidth(ResultsModel::colDevice), deviceWidth + 150);
+    EXPECT_GT(table->columnWidth(ResultsModel::colVendor), vendorWidth + 100);
+}
+
+TEST_F(ScanWorkflowTest, AnOpenHistoryPageShowsTheScanOnceItIsSaved) {
+    ScriptedScan::Plan plan;
+    plan.devices = devices({1, 11});
+    ScriptedScan scan(plan);
+    WindowDeps deps;
+    deps.scanSource = scan.source();
+    openShown(std::move(deps));
+    c().showHistoryPage();
+    auto* page = dynamic_cast<HistoryPage*>(c().historyPage);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->snapshotItems().empty());
+    c().onScan();  // by its shortcut, with the history page in front
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->snapshotItems().size() == 1; }));
+}
+
+TEST_F(ScanWorkflowTest, TheInterfacePickerFollowsTheSystemAndKeepsThePickedOne) {
+    ScriptedScan scan({});
+    openWith(scan);
+    QComboBox* select = c().interfacePicker->select();
+    ASSERT_EQ(select->count(), 2);
+    select->setCurrentIndex(1);
+    EXPECT_EQ(c().interfacePicker->subnetLabel()->text(), QStringLiteral("10.77.0.10/24"));
+
+    discover::LocalSubnet usb = ScriptedScan::subnet();
+    usb.Interface = "usb0";
+    usb.LocalIP = *Ipv4::parse("10.88.0.5");
+    usb.CIDR = {usb.LocalIP, 24};
+    scan.setInterfaces({usb, ScriptedScan::subnet()});
+    ASSERT_TRUE(waitUntil([&] { return select->count() == 3; }));
+    EXPECT_EQ(select->itemText(1), QStringLiteral("Lab Wi-Fi · usb0"));
+    EXPECT_EQ(select->currentText(), QStringLiteral("Lab Wi-Fi · lan0")) << "the picked one stays picked";
+    ASSERT_TRUE(c().selectedSubnet());
+    EXPECT_EQ(c().selectedSubnet()->Interface, "lan0");
+
+    scan.setInterfaces({usb});
+    ASSERT_TRUE(waitUntil([&] { return select->count() == 2; }));
+    EXPECT_EQ(select->currentIndex(), 0) << "gone: back to Auto-detect";
+    EXPECT_FALSE(c().selectedSubnet());
 }
 
 TEST_F(ScanWorkflowTest, AFailedScanWithoutRowsShowsTheErrorStateAndSavesNothing) {
@@ -262,11 +418,14 @@ TEST_F(ScanWorkflowTest, AScanTheHistoryCannotSaveSaysWhy) {
 TEST_F(ScanWorkflowTest, AdvancedPassAddsOnlyNewAddresses) {
     ScriptedScan::Plan plan;
     plan.devices = devices({1, 11});
+    plan.holdDiscovery = true;
     plan.arpDevices = devices({11, 20, 21});
     plan.holdArp = true;
     ScriptedScan scan(plan);
-    openWith(scan);
+    openRecording(scan);
     c().runScan(true);
+    ASSERT_TRUE(waitUntil([&] { return scan.holding() && status() == QStringLiteral("2 devices found so far…"); }));
+    scan.release();
     ASSERT_TRUE(waitUntil([&] {
         return scan.holding() && fullStatus() == QStringLiteral("4 devices found so far ,  advanced scan still running…");
     })) << fullStatus().toStdString();
@@ -274,7 +433,9 @@ TEST_F(ScanWorkflowTest, AdvancedPassAddsOnlyNewAddresses) {
     scan.release();
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_EQ(c().rows.size(), 4u);
-    EXPECT_EQ(status(), QStringLiteral("4 devices on 10.77.0.10/24 in 4.3s."));
+    EXPECT_EQ(statuses, (QStringList{"Detecting your network…", "2 devices found so far…", "Running advanced scan…",
+                                     "4 devices found so far ,  advanced scan still running…",
+                                     "4 devices on 10.77.0.10/24 in 4.3s."}));
 }
 
 TEST_F(ScanWorkflowTest, AFailedAdvancedPassKeepsTheResultsAndSaysSoInTheStatus) {
@@ -307,11 +468,16 @@ TEST_F(ScanWorkflowTest, SignedInRowsAreEnrichedEvenWhenResultsComeBackInAnother
     signIn(service);
     ScriptedScan::Plan plan;
     plan.devices = devices({1, 11, 12});
+    plan.holdDiscovery = true;
     ScriptedScan scan(plan);
-    openWith(scan);
+    openRecording(scan);
     c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return scan.holding() && status() == QStringLiteral("3 devices found so far…"); }));
+    scan.release();
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
-    EXPECT_EQ(status(), QStringLiteral("3 devices, enriched via quorvalan.com."));
+    EXPECT_EQ(statuses, (QStringList{"Detecting your network…", "3 devices found so far…",
+                                     "3 devices on 10.77.0.10/24 in 4.3s.", "Looking up vendors on quorvalan.com…",
+                                     "3 devices, enriched via quorvalan.com."}));
     for (const auto& row : c().rows) {
         EXPECT_TRUE(row->Enriched) << row->IP;
         EXPECT_EQ(row->Organization, "Dell Inc.");
@@ -439,15 +605,22 @@ TEST_F(ScanWorkflowTest, StopDuringTheLookupEndsAsStoppedWithUnenrichedRows) {
     signIn(service);
     ScriptedScan::Plan plan;
     plan.devices = devices({1, 11});
+    plan.holdDiscovery = true;
+    // Found just before discovery ends: its refresh comes due during the lookup.
+    plan.lateDevices = devices({12});
     ScriptedScan scan(plan);
-    openWith(scan);
+    openRecording(scan);
     c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return scan.holding() && status() == QStringLiteral("2 devices found so far…"); }));
+    scan.release();
     ASSERT_TRUE(waitUntil([&] { return service.batches() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return status().startsWith(QStringLiteral("Looking up vendors on quorvalan.com")); }));
+    QTest::qWait(300);
     c().onStopScan();
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     service.release();
-    EXPECT_EQ(status(), QStringLiteral("2 devices found before the scan was stopped."));
+    EXPECT_EQ(statuses, (QStringList{"Detecting your network…", "2 devices found so far…",
+                                     "3 devices on 10.77.0.10/24 in 4.3s.", "Looking up vendors on quorvalan.com…",
+                                     "Stopping scan…", "3 devices found before the scan was stopped."}));
     EXPECT_FALSE(c().rows[0]->Enriched);
     ASSERT_EQ(saved().size(), 1u);
     EXPECT_TRUE(saved()[0].Stopped);

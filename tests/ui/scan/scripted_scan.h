@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,8 +16,9 @@ namespace qv::ui::testing {
 
 // A scan source that plays a planned scan: "This device", then the devices
 // from several threads at once with a count event each, the updates of
-// improved hints, then the final event. It can hold at two points until the test releases it or the scan's
-// context ends, so a test sees the window mid-scan.
+// improved hints, then the final event. It can hold at three points until the
+// test releases it or the scan's context ends, so a test sees the window
+// mid-scan.
 class ScriptedScan {
 public:
     struct Plan {
@@ -29,7 +31,12 @@ public:
         std::optional<Error> arpError;
         std::optional<std::size_t> arpProbed;  // a pass cut short: probed of 254
         std::chrono::nanoseconds duration = std::chrono::milliseconds(4300);
+        bool holdStart = false;      // before the first device
         bool holdDiscovery = false;  // after the devices, before the final event
+        // Found after that hold, as probes in flight answer while a stop winds
+        // discovery down.
+        std::vector<discover::Device> lateDevices;
+        std::chrono::milliseconds windDown{0};  // after the late devices
         bool holdArp = false;        // after the pass's devices
     };
 
@@ -48,13 +55,33 @@ public:
         auto state = state_;
         return {
             .detectLocalSubnet = [] { return subnet(); },
-            .detectAllLocalSubnets = [] { return std::vector<discover::LocalSubnet>{subnet()}; },
+            .detectAllLocalSubnets = [state] {
+                std::lock_guard guard(state->lock);
+                return state->interfaces;
+            },
             .detectSSID = [](std::string_view) { return std::string("Lab Wi-Fi"); },
             .scanStream = [state](const Context& ctx, const discover::ProgressCallback& on,
                                   const std::vector<discover::ScanOption>&) { return state->scan(ctx, on); },
             .streamElevated = [state](const Context& ctx, std::string_view, std::string_view,
                                       const rawscan::ResultCallback& on) { return state->arp(ctx, on); },
+            .watchInterfaces = [state](std::function<void()> changed) -> std::shared_ptr<void> {
+                std::lock_guard guard(state->lock);
+                state->interfacesChanged = std::move(changed);
+                return state;
+            },
         };
+    }
+
+    // The interfaces the system now has; the window hears of the change as
+    // from the system.
+    void setInterfaces(std::vector<discover::LocalSubnet> interfaces) {
+        std::function<void()> changed;
+        {
+            std::lock_guard guard(state_->lock);
+            state_->interfaces = std::move(interfaces);
+            changed = state_->interfacesChanged;
+        }
+        if (changed) changed();
     }
 
     // Lets a held scan go on.
@@ -82,6 +109,8 @@ private:
         Plan plan;
         mutable std::mutex lock;
         std::condition_variable changed;
+        std::vector<discover::LocalSubnet> interfaces{subnet()};
+        std::function<void()> interfacesChanged;
         bool released = false;
         bool holding = false;
         std::optional<Context> ctx;
@@ -100,6 +129,7 @@ private:
                 ctx = scanCtx;
             }
             if (plan.scanError) return std::unexpected(*plan.scanError);
+            if (plan.holdStart) hold(scanCtx);
             discover::Result result{.Subnet = subnet(), .Devices = {}, .StartedAt = {}, .Duration = plan.duration};
             std::atomic<int> completed{0};
             std::vector<std::thread> threads;
@@ -118,6 +148,10 @@ private:
                     .Completed = plan.total});
             }
             if (plan.holdDiscovery) hold(scanCtx);
+            for (const discover::Device& late : plan.lateDevices) {
+                on({.Device = late, .Done = false, .Result = {}, .Total = plan.total, .Completed = ++completed});
+            }
+            std::this_thread::sleep_for(plan.windDown);
             result.Devices = plan.devices;
             on({.Device = {}, .Done = true, .Result = result, .Total = plan.total, .Completed = plan.total});
             return {};

@@ -16,6 +16,7 @@
 #include "ui/delegates/card_header_view.h"
 #include "ui/delegates/identity_delegate.h"
 #include "ui/delegates/table_roles.h"
+#include "ui/widgets/announcer.h"
 #include "ui/widgets/badge_pill.h"
 #include "ui/widgets/badge_tone.h"
 #include "ui/widgets/device_kind_icon.h"
@@ -40,6 +41,23 @@ QStringList childNames(QAccessibleInterface* iface) {
     QStringList names;
     for (int i = 0; i < iface->childCount(); ++i) names << iface->child(i)->text(QAccessible::Name);
     return names;
+}
+
+// Qt 6.4 passes no alert or announcement event to AT-SPI: an outcome is a
+// notification that appears with its text, which screen readers read (the
+// window's end-to-end test hears it on the bus).
+TEST(Accessibility, AnAnnouncementIsANotificationWithItsText) {
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Copy link"), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    announce(button, QStringLiteral("Link copied to clipboard."));
+    announce(button, QStringLiteral("Scan failed: discover: no route"));
+    ASSERT_EQ(window.children().size(), 2) << "one notification per window, reused";
+    QAccessibleInterface* note = a11y(static_cast<QWidget*>(window.children().back()));
+    EXPECT_EQ(note->role(), QAccessible::Notification);
+    EXPECT_EQ(note->text(QAccessible::Name), QStringLiteral("Scan failed: discover: no route"));
+    EXPECT_TRUE(static_cast<QWidget*>(window.children().back())->isVisible());
 }
 
 TEST(Accessibility, EveryCustomWidgetHasARoleAndItsPaintedText) {

@@ -2,8 +2,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+
+#include <functional>
 
 #include "theme/brand.h"
 #include "theme/icons.h"
@@ -120,17 +123,46 @@ TEST_F(PopupMenuTest, TheHighlightedItemReadsAsFocused) {
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(menu->rows()[0])->state().focused);
 }
 
-TEST_F(PopupMenuTest, EscapeClosesWithoutChoosing) {
+TEST_F(PopupMenuTest, EscapeAndClicksOutsideCloseWithoutChoosingAndFocusComesBack) {
+    auto* field = new QLineEdit(&window);
+    field->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
     open({chosen.entry("Only")});
+    EXPECT_TRUE(menu->hasFocus());
+    QTest::keyClick(menu, Qt::Key_Tab);
+    EXPECT_TRUE(menu->hasFocus()) << "Tab stays in the menu";
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_TRUE(!menu || !menu->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(field->hasFocus());
+
+    open({chosen.entry("Only")}, {10, 10});
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(390, 290));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!menu);
     EXPECT_TRUE(chosen.labels.isEmpty());
+}
+
+// Screen readers and AT-SPI tests walk the window's tree: the open menu and
+// its items must be in it.
+TEST_F(PopupMenuTest, TheOpenMenuIsInItsWindowsAccessibilityTree) {
+    open({chosen.entry("First"), separator(), chosen.entry("Second")});
+    QStringList found;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (node->role() == QAccessible::PopupMenu) found << QStringLiteral("menu");
+        if (node->role() == QAccessible::MenuItem) found << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    EXPECT_EQ(found, (QStringList{"menu", "First", "Second"}));
 }
 
 TEST_F(PopupMenuTest, OpenedAtTheBottomRightCornerStaysInsideTheWindow) {
     open({chosen.entry("One"), chosen.entry("Two")}, {399, 299});
     const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
-    EXPECT_TRUE(area.contains(menu->geometry())) << "opens up and to the left";
+    EXPECT_TRUE(area.contains(QRect(menu->mapToGlobal(QPoint()), menu->size()))) << "opens up and to the left";
 }
 
 TEST(ClampMenuPosition, KeepsTheMenuInsideTheArea) {

@@ -22,7 +22,7 @@
 #include "ui/widgets/badge_pill.h"
 #include "ui/widgets/menu_row.h"
 #include "ui/widgets/popup_menu.h"
-#include "ui/widgets/status_hover_target.h"
+#include "ui/pages/overview/scan_status_line.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/toast.h"
 #include "ui/window/background.h"
@@ -96,8 +96,7 @@ protected:
     }
 
     QString status() const {
-        return window_->controller().statusHover->fullText().isEmpty() ? window_->controller().statusText->text()
-                                                                        : window_->controller().statusHover->fullText();
+        return window_->controller().statusLine->text();
     }
 
     void activateRow(int visibleRow) {
@@ -207,7 +206,7 @@ TEST_F(RowActionsTest, SecondaryClickOpensTheMenuOfThatRowWhichKeepsItsRowWhenTh
     PopupMenu* menu = only<PopupMenu>();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->rows().size(), 7u);
-    EXPECT_TRUE(QRect(window_->mapToGlobal(QPoint()), window_->size()).contains(menu->geometry()));
+    EXPECT_TRUE(QRect(window_->mapToGlobal(QPoint()), window_->size()).contains(QRect(menu->mapToGlobal(QPoint()), menu->size())));
 
     c().searchEntry->setText("printer");  // the right-clicked row is no longer at index 1
     menu->rows()[0]->activate();

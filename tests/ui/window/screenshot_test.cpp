@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "ui/widgets/status_hover_target.h"
+#include "ui/pages/overview/scan_status_line.h"
 #include "ui/window/window_fixture.h"
 
 namespace qv::ui {
@@ -39,8 +39,7 @@ protected:
     }
     // The whole status: a long one is shortened on the line, whole in its tooltip.
     QString status() {
-        const QString full = c().statusHover->fullText();
-        return full.isEmpty() ? c().statusText->text() : full;
+        return c().statusLine->text();
     }
 };
 

@@ -26,6 +26,7 @@
 #include "ui/window/background.h"
 #include "ui/window/controller.h"
 #include "ui/window/post.h"
+#include "ui/widgets/focus_return.h"
 #include "vendordb/installed.h"
 
 namespace qv::ui {
@@ -113,7 +114,7 @@ void ExtractPage::clear() {
 void ExtractPage::setRunning(bool running) {
     running_ = running;
     // "Clear" stays usable: it is how a running extraction is cancelled.
-    extractBtn_->setEnabled(!running);
+    setEnabledReturningFocus(extractBtn_, !running);
     if (running) {
         progress_->show();
         progress_->startIndeterminate();

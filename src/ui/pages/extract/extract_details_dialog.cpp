@@ -20,6 +20,7 @@
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
 #include "ui/window/row_actions.h"
+#include "ui/widgets/network_text.h"
 
 namespace qv::ui {
 namespace {
@@ -35,7 +36,7 @@ QWidget* fieldWidget(const ExtractDetailField& f) {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
     stack->addWidget(newThemedText(f.caption, "placeholder", 11, theme::FontResource::IBMPlexMonoMedium));
-    auto* value = new QLabel(f.value);
+    auto* value = new QLabel(networkParagraph(f.value));
     value->setTextFormat(Qt::PlainText);  // the service's texts, never markup
     value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -8,6 +8,7 @@
 #include "ui/delegates/table_roles.h"
 #include "ui/widgets/plain_tool_tip.h"
 #include "ui/widgets/utf8_text.h"
+#include "ui/widgets/network_text.h"
 
 namespace qv::ui {
 namespace {
@@ -15,7 +16,8 @@ namespace {
 constexpr std::array<const char*, ExtractModel::kColumns> kTitles = {"MAC address", "Vendor", "Country", "Device",
                                                                       "Status"};
 // Shares of 0.23, 0.27, 0.12, 0.24 and 0.14 of at least 700 units.
-constexpr std::array<int, ExtractModel::kColumns> kMinimumWidths = {161, 189, 84, 168, 98};
+constexpr std::array<TableColumn, ExtractModel::kColumns> kTableColumns = {
+    {{161, 161}, {189, 189}, {84, 84}, {168, 168}, {98, 98}}};
 
 std::string columnText(const apiclient::Result& r, int column) {
     switch (column) {
@@ -31,7 +33,7 @@ std::string columnText(const apiclient::Result& r, int column) {
 }  // namespace
 
 
-const std::array<int, ExtractModel::kColumns>& ExtractModel::minimumWidths() { return kMinimumWidths; }
+const std::array<TableColumn, ExtractModel::kColumns>& ExtractModel::tableColumns() { return kTableColumns; }
 
 void ExtractModel::setResults(std::vector<apiclient::Result> results, std::vector<std::size_t> visible) {
     beginResetModel();
@@ -67,8 +69,8 @@ int ExtractModel::columnCount(const QModelIndex& parent) const { return parent.i
 QVariant ExtractModel::data(const QModelIndex& index, int role) const {
     const apiclient::Result* r = index.isValid() ? resultAt(index.row()) : nullptr;
     if (!r) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return utf8Text(columnText(*r, index.column()));
-    if (role == Qt::ToolTipRole) return plainToolTip(utf8Text(columnText(*r, index.column())));
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return networkText(columnText(*r, index.column()));
+    if (role == Qt::ToolTipRole) return plainToolTip(wrappableNetworkText(utf8Text(columnText(*r, index.column()))));
     if (role == Qt::FontRole && index.column() == colMAC) {
         return theme::font(theme::FontResource::IBMPlexMonoRegular, 13);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apiclient/result.h"
+#include "ui/pages/overview/table_column.h"
 
 namespace qv::ui {
 
@@ -35,7 +36,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // The columns' shares of the table width as widths of a 700-unit table.
-    static const std::array<int, kColumns>& minimumWidths();
+    static const std::array<TableColumn, kColumns>& tableColumns();
 
 private:
     std::vector<apiclient::Result> results_;

@@ -34,6 +34,9 @@
 #include "ui/widgets/wrapped_label.h"
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
+#include "ui/widgets/plain_tool_tip.h"
+#include "ui/widgets/network_text.h"
+#include "ui/widgets/announcer.h"
 
 namespace qv::ui {
 namespace {
@@ -211,7 +214,7 @@ QWidget* ExtractPage::buildBody() {
                                         {});
     body_->addWidget(emptyState_);
 
-    auto* table = new ResultsTableView(ExtractModel::minimumWidths());
+    auto* table = new ResultsTableView(ExtractModel::tableColumns());
     table->setAccessibleName(QStringLiteral("Extracted addresses"));
     table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     table_ = table;
@@ -227,8 +230,15 @@ QWidget* ExtractPage::buildBody() {
 }
 
 void ExtractPage::setStatus(const QString& text, const char* importance) {
-    status_->setText(text);
+    // The service's error texts have no length limit: the line shows their
+    // start, the tooltip and a screen reader the whole text.
+    constexpr int kShownChars = 300;
+    status_->setText(networkParagraph(text, kShownChars));
+    status_->setToolTip(text.size() > kShownChars ? plainToolTip(wrappableNetworkText(text)) : QString());
+    status_->setAccessibleName(networkText(text));
     setImportance(status_, importance);
+    // Each status answers something the user did.
+    announce(status_, status_->accessibleName());
 }
 
 void ExtractPage::refreshTable() {

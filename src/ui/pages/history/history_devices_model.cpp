@@ -8,17 +8,18 @@
 #include "ui/delegates/table_roles.h"
 #include "ui/dialogs/details_text.h"
 #include "ui/widgets/utf8_text.h"
+#include "ui/widgets/network_text.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr std::array<const char*, HistoryDevicesModel::kColumns> kTitles = {"Device / IP address", "MAC address",
                                                                              "Vendor", ""};
-constexpr std::array<int, HistoryDevicesModel::kColumns> kMinimumWidths = {260, 184, 200, 36};
+constexpr std::array<TableColumn, HistoryDevicesModel::kColumns> kTableColumns = {{{180, 3}, {156, 0}, {120, 2}, {36, 0}}};
 
 }  // namespace
 
-const std::array<int, HistoryDevicesModel::kColumns>& HistoryDevicesModel::minimumWidths() { return kMinimumWidths; }
+const std::array<TableColumn, HistoryDevicesModel::kColumns>& HistoryDevicesModel::tableColumns() { return kTableColumns; }
 
 void HistoryDevicesModel::setDevices(std::vector<history::Device> devices) {
     beginResetModel();
@@ -43,19 +44,19 @@ QVariant HistoryDevicesModel::data(const QModelIndex& index, int role) const {
     const bool asText = role == Qt::DisplayRole || role == Qt::AccessibleTextRole;
     switch (index.column()) {
     case historyColDevice:
-        if (asText) return utf8Text(rows::deviceHeadline(device->Hostname, device->Organization, device->IP));
-        if (role == SubtitleRole || role == Qt::AccessibleDescriptionRole) return utf8Text(device->IP);
+        if (asText) return networkText(rows::deviceHeadline(device->Hostname, device->Organization, device->IP));
+        if (role == SubtitleRole || role == Qt::AccessibleDescriptionRole) return networkText(device->IP);
         // A saved device keeps no local hint.
         if (role == DeviceKindRole) {
             return static_cast<int>(devicekind::FromLabel(device->DeviceLabel, device->Hostname, {}));
         }
         break;
     case historyColMAC:
-        if (asText) return utf8Text(device->MAC);
+        if (asText) return networkText(device->MAC);
         if (role == Qt::FontRole) return theme::font(theme::FontResource::IBMPlexMonoRegular, 13);
         break;
     case historyColVendor:
-        if (asText) return utf8Text(historyVendorCell(*device));
+        if (asText) return networkText(historyVendorCell(*device));
         break;
     case historyColArrow:
         if (role == Qt::AccessibleTextRole) return QStringLiteral("Details");

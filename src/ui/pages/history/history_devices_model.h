@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "history/history.h"
+#include "ui/pages/overview/table_column.h"
 
 namespace qv::ui {
 
@@ -28,7 +29,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    static const std::array<int, kColumns>& minimumWidths();
+    static const std::array<TableColumn, kColumns>& tableColumns();
 
 private:
     std::vector<history::Device> devices_;

@@ -34,6 +34,7 @@
 #include "ui/widgets/utf8_text.h"
 #include "ui/window/controller.h"
 #include "ui/window/row_actions.h"
+#include "ui/widgets/network_text.h"
 
 namespace qv::ui {
 namespace {
@@ -132,7 +133,7 @@ QWidget* HistoryPage::buildDetailPanel() {
 }
 
 QWidget* HistoryPage::buildTable() {
-    auto* table = new ResultsTableView(HistoryDevicesModel::minimumWidths());
+    auto* table = new ResultsTableView(HistoryDevicesModel::tableColumns());
     table->setAccessibleName(QStringLiteral("Saved devices"));
     table_ = table;
     model_ = new HistoryDevicesModel(table);
@@ -198,7 +199,7 @@ void HistoryPage::rebuildSnapshotList() {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const history::Entry& entry = entries_[i];
         const int index = static_cast<int>(i);
-        auto* item = new HistorySnapshotItem(historyRelativeLabel(entry.Time, now, clock_.zone), utf8Text(entry.Subnet),
+        auto* item = new HistorySnapshotItem(historyRelativeLabel(entry.Time, now, clock_.zone), networkText(entry.Subnet),
                                              historySnapshotCaption(entry), index == selectedIndex_);
         connect(item, &QAbstractButton::clicked, this, [this, index] { select(index); });
         item->setOnStep([this, index](int direction) { step(index, direction); });

@@ -5,6 +5,7 @@
 
 #include "rows/words.h"
 #include "ui/widgets/utf8_text.h"
+#include "ui/widgets/network_text.h"
 
 namespace qv::ui {
 namespace {
@@ -66,8 +67,8 @@ QString historySnapshotCaption(const history::Entry& entry) {
 }
 
 QString historySubnetLine(const history::Entry& entry) {
-    if (entry.Network.empty()) return utf8Text(entry.Subnet);
-    return utf8Text(entry.Network + "  |  " + entry.Subnet);
+    if (entry.Network.empty()) return networkText(entry.Subnet);
+    return networkText(entry.Network + "  |  " + entry.Subnet);
 }
 
 std::string formatHistoryDevices(const std::vector<history::Device>& devices) {

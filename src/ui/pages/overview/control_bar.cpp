@@ -1,6 +1,5 @@
 #include "ui/pages/overview/control_bar.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +11,8 @@
 #include "ui/widgets/embedded_progress.h"
 #include "ui/widgets/importance.h"
 #include "ui/widgets/inset_layout.h"
-#include "ui/widgets/status_hover_target.h"
+#include "ui/pages/overview/interface_picker.h"
+#include "ui/pages/overview/scan_status_line.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/window/controller.h"
@@ -22,11 +22,8 @@ namespace qv::ui {
 namespace {
 
 constexpr int kIconTile = 38;
-constexpr int kPickerWidth = 220;
 // The two buttons of the control bar sit closer to their text than others.
 constexpr const char* kTightButtons = "QPushButton { padding: 4px 10px; }";
-
-QString text(const std::string& s) { return QString::fromStdString(s); }
 
 QWidget* iconTile() {
     auto* tile = new QWidget;
@@ -41,29 +38,6 @@ QWidget* iconTile() {
     stack->addWidget(surface);
     stack->addWidget(icon);
     return tile;
-}
-
-void buildInterfacePicker(Controller& c) {
-    c.interfaceSelect = new QComboBox;
-    c.interfaceSelect->setAccessibleName(QStringLiteral("Network interface"));
-    c.interfaceSelect->addItem(QStringLiteral("Auto-detect"));
-    c.interfaceSubnets.clear();
-    if (const auto subnets = c.scanSource.detectAllLocalSubnets()) {
-        c.interfaceSubnets = *subnets;
-        for (const discover::LocalSubnet& subnet : c.interfaceSubnets) {
-            const std::string network = c.scanSource.detectSSID(subnet.Interface);
-            c.interfaceSelect->addItem(network.empty() ? text(subnet.Interface)
-                                                       : text(network) + QStringLiteral(" · ") + text(subnet.Interface));
-        }
-    }
-    c.interfaceSubnetLabel = new QLabel;
-    c.interfaceSubnetLabel->setProperty("importance", "low");
-    c.interfaceSubnetLabel->setFont(theme::font(theme::FontResource::PublicSansRegular, theme::size("helperText")));
-    QObject::connect(c.interfaceSelect, &QComboBox::currentIndexChanged, c.interfaceSelect,
-                     [&c] { c.updateInterfaceSubnetLabel(); });
-    c.interfaceSelect->setCurrentIndex(0);
-    c.updateInterfaceSubnetLabel();
-    c.interfaceSelect->setFixedWidth(kPickerWidth);
 }
 
 QWidget* scanAction(Controller& c) {
@@ -112,12 +86,8 @@ QWidget* buildControlBar(Controller& c) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(padding + 4);
     row->addWidget(iconTile(), 0, Qt::AlignVCenter);
-    buildInterfacePicker(c);
-    auto* picker = new QVBoxLayout;
-    picker->setSpacing(2);
-    picker->addWidget(c.interfaceSelect);
-    picker->addWidget(c.interfaceSubnetLabel);
-    row->addLayout(picker);
+    c.interfacePicker = new InterfacePicker(c.scanSource);
+    row->addWidget(c.interfacePicker);
     row->addStretch(1);
 
     auto* buttons = new QWidget;
@@ -149,19 +119,8 @@ QWidget* buildScanMetaRow(Controller& c) {
     layout->addWidget(caption(QStringLiteral("known vendors")));
     layout->addStretch(1);
 
-    // The hover target lies over the label with the label's size.
-    auto* status = new QWidget;
-    auto* cell = new QGridLayout(status);
-    cell->setContentsMargins(0, 0, 0, 0);
-    c.statusText = new QLabel(QStringLiteral("Ready for your first scan"));
-    c.statusText->setTextFormat(Qt::PlainText);  // error texts may come from the network
-    c.statusText->setProperty("importance", "low");
-    c.statusText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    c.statusText->setAccessibleDescription(QStringLiteral("Scan status"));
-    c.statusHover = new StatusHoverTarget(c.window);
-    cell->addWidget(c.statusText, 0, 0);
-    cell->addWidget(c.statusHover, 0, 0);
-    layout->addWidget(status, 1);
+    c.statusLine = new ScanStatusLine(c.window);
+    layout->addWidget(c.statusLine, 1);
     return row;
 }
 

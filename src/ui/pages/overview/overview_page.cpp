@@ -111,7 +111,7 @@ QWidget* buildWorkspaceHeader(Controller& c) {
 }
 
 QWidget* buildTable(Controller& c) {
-    auto* table = new ResultsTableView(ResultsModel::minimumWidths());
+    auto* table = new ResultsTableView(ResultsModel::tableColumns());
     c.table = table;
     c.tableModel = new ResultsModel(c.rows, [&c] { return c.signedIn(); }, table);
     table->setModel(c.tableModel);

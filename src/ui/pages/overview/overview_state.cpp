@@ -1,5 +1,5 @@
 // The Controller's operations that keep the overview page current: counts,
-// footer, visible rows, body state and the interface picker.
+// footer, visible rows, body state and the picked interface.
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,6 +9,7 @@
 #include <set>
 
 #include "settings/settings.h"
+#include "ui/pages/overview/interface_picker.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/window/controller.h"
@@ -63,22 +64,7 @@ void Controller::showResults() {
 }
 
 std::optional<discover::LocalSubnet> Controller::selectedSubnet() const {
-    if (!interfaceSelect) return std::nullopt;
-    // Options with equal texts resolve to the first of them.
-    const int index = interfaceSelect->findText(interfaceSelect->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index <= 0 || static_cast<std::size_t>(index - 1) >= interfaceSubnets.size()) return std::nullopt;
-    return interfaceSubnets[static_cast<std::size_t>(index - 1)];
-}
-
-void Controller::updateInterfaceSubnetLabel() {
-    if (!interfaceSubnetLabel) return;
-    if (const auto subnet = selectedSubnet()) {
-        interfaceSubnetLabel->setText(QString::fromStdString(subnet->cidrText()));
-        return;
-    }
-    const auto detected = scanSource.detectLocalSubnet();
-    interfaceSubnetLabel->setText(detected ? QString::fromStdString(detected->cidrText())
-                                           : QStringLiteral("Network not detected"));
+    return interfacePicker ? interfacePicker->selectedSubnet() : std::nullopt;
 }
 
 }  // namespace qv::ui

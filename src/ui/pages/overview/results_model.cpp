@@ -9,13 +9,17 @@
 #include "theme/fonts.h"
 #include "ui/delegates/table_roles.h"
 #include "ui/widgets/utf8_text.h"
+#include "ui/widgets/network_text.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr std::array<const char*, ResultsModel::kColumns> kTitles = {"Device", "IP address", "MAC address",
                                                                         "Vendor", "Signals", ""};
-constexpr std::array<int, ResultsModel::kColumns> kMinimumWidths = {220, 140, 184, 180, 170, 36};
+// At the default window every column shows without scrolling; device and
+// vendor, whose texts elide, take the width beyond.
+constexpr std::array<TableColumn, ResultsModel::kColumns> kTableColumns = {
+    {{180, 3}, {140, 0}, {156, 0}, {120, 2}, {170, 0}, {36, 0}}};
 
 QString localAnswerToolTip() { return QStringLiteral("Vendor from the IEEE registry on this computer"); }
 
@@ -24,7 +28,7 @@ QString localAnswerToolTip() { return QStringLiteral("Vendor from the IEEE regis
 ResultsModel::ResultsModel(const rows::RowList& rows, std::function<bool()> signedIn, QObject* parent)
     : QAbstractTableModel(parent), rows_(rows), signedIn_(std::move(signedIn)) {}
 
-const std::array<int, ResultsModel::kColumns>& ResultsModel::minimumWidths() { return kMinimumWidths; }
+const std::array<TableColumn, ResultsModel::kColumns>& ResultsModel::tableColumns() { return kTableColumns; }
 
 void ResultsModel::setVisibleRows(std::vector<rows::Row*> visible) {
     const bool signedIn = signedIn_();
@@ -62,18 +66,18 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     const bool asText = role == Qt::DisplayRole || role == Qt::AccessibleTextRole;
     switch (index.column()) {
     case colDevice:
-        if (asText) return utf8Text(rows::deviceHeadline(row.Hostname, row.Organization, row.IP));
-        if (role == SubtitleRole) return utf8Text(rows::deviceCell(row));
+        if (asText) return networkText(rows::deviceHeadline(row.Hostname, row.Organization, row.IP));
+        if (role == SubtitleRole) return networkText(rows::deviceCell(row));
         if (role == DeviceKindRole) return static_cast<int>(rows::iconKind(row));
-        if (role == Qt::AccessibleDescriptionRole) return utf8Text(rows::deviceCell(row));
+        if (role == Qt::AccessibleDescriptionRole) return networkText(rows::deviceCell(row));
         break;
     case colIP:
     case colMAC:
-        if (asText) return utf8Text(index.column() == colIP ? row.IP : row.MAC);
+        if (asText) return networkText(index.column() == colIP ? row.IP : row.MAC);
         if (role == Qt::FontRole) return theme::font(theme::FontResource::IBMPlexMonoRegular, 13);
         break;
     case colVendor:
-        if (asText) return utf8Text(rows::vendorCell(row, signedIn));
+        if (asText) return networkText(rows::vendorCell(row, signedIn));
         if (role == Qt::ToolTipRole && row.AnsweredLocally) return localAnswerToolTip();
         break;
     case colSignals: {

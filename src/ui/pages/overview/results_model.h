@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rows/row.h"
+#include "ui/pages/overview/table_column.h"
 
 namespace qv::ui {
 
@@ -30,7 +31,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    static const std::array<int, kColumns>& minimumWidths();
+    static const std::array<TableColumn, kColumns>& tableColumns();
 
 private:
     const rows::RowList& rows_;

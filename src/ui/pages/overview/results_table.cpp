@@ -10,8 +10,17 @@
 
 namespace qv::ui {
 
-ResultsTableView::ResultsTableView(std::span<const int> minimumWidths, QWidget* parent)
-    : QTableView(parent), minimumWidths_(minimumWidths.begin(), minimumWidths.end()) {
+namespace {
+
+int minimumTotal(std::span<const TableColumn> columns) {
+    return std::accumulate(columns.begin(), columns.end(), 0,
+                           [](int sum, const TableColumn& column) { return sum + column.minimum; });
+}
+
+}  // namespace
+
+ResultsTableView::ResultsTableView(std::span<const TableColumn> columns, QWidget* parent)
+    : QTableView(parent), columns_(columns.begin(), columns.end()) {
     setHorizontalHeader(new CardHeaderView(this));
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setMinimumSectionSize(1);
@@ -34,19 +43,21 @@ ResultsTableView::ResultsTableView(std::span<const int> minimumWidths, QWidget* 
     setAccessibleName(QStringLiteral("Devices"));
 }
 
-std::vector<int> ResultsTableView::columnWidths(std::span<const int> minimumWidths, int width) {
-    const int total = std::accumulate(minimumWidths.begin(), minimumWidths.end(), 0);
-    const int target = std::max(width, total);
+std::vector<int> ResultsTableView::columnWidths(std::span<const TableColumn> columns, int width) {
+    const int extra = std::max(0, width - minimumTotal(columns));
+    const int weights = std::accumulate(columns.begin(), columns.end(), 0,
+                                        [](int sum, const TableColumn& column) { return sum + column.weight; });
     std::vector<int> widths;
-    int used = 0;
-    for (std::size_t i = 0; i < minimumWidths.size(); ++i) {
-        // The last column takes the rounding rest, so the row fills exactly.
-        const int w = i + 1 == minimumWidths.size()
-                          ? target - used
-                          : static_cast<int>(static_cast<long long>(minimumWidths[i]) * target / total);
-        widths.push_back(w);
-        used += w;
+    int given = 0;
+    std::size_t firstWeighted = columns.size();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int share = weights > 0 ? static_cast<int>(static_cast<long long>(extra) * columns[i].weight / weights) : 0;
+        if (columns[i].weight > 0 && firstWeighted == columns.size()) firstWeighted = i;
+        widths.push_back(columns[i].minimum + share);
+        given += share;
     }
+    // The rounding rest goes to the first growing column, so the row fills exactly.
+    if (firstWeighted < columns.size()) widths[firstWeighted] += extra - given;
     return widths;
 }
 
@@ -63,11 +74,10 @@ void ResultsTableView::resizeEvent(QResizeEvent* event) {
 
 void ResultsTableView::layoutColumns() {
     const int width = viewport()->width();
-    const int total = std::accumulate(minimumWidths_.begin(), minimumWidths_.end(), 0);
-    const int target = std::max(width, total);
+    const int target = std::max(width, minimumTotal(columns_));
     if (target == lastTarget_ || !model()) return;
     lastTarget_ = target;
-    const std::vector<int> widths = columnWidths(minimumWidths_, width);
+    const std::vector<int> widths = columnWidths(columns_, width);
     for (std::size_t i = 0; i < widths.size(); ++i) setColumnWidth(static_cast<int>(i), widths[i]);
 }
 

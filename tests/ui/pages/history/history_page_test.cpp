@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "ui/pages/history/history_devices_model.h"
 #include "ui/pages/history/history_page.h"
 #include "ui/pages/history/history_row_menu.h"
+#include "ui/pages/overview/scan_status_line.h"
 #include "ui/pages/history/snapshot_item.h"
 #include "ui/widgets/menu_row.h"
 #include "ui/widgets/popup_menu.h"
@@ -158,6 +160,18 @@ TEST_F(HistoryPageTest, ShowsTheNewestSnapshotWithItsDevices) {
     page().snapshotItems()[1]->setAccessibleName(QStringLiteral("Office scan"));
     EXPECT_EQ(card->text(QAccessible::Name), "Office scan") << "a name the page gives wins";
     EXPECT_EQ(page().subnetLine()->text(), "10.0.0.0/24");
+}
+
+TEST_F(HistoryPageTest, TheDefaultWindowShowsEveryColumnOfTheTable) {
+    // The offscreen screen is narrower than a desktop: the fit to it has run.
+    window_->resize(1120, 660);
+    save({entry("192.168.1.23/24", {savedDevice("192.168.1.1", "00:1b:63:00:00:01", std::string(253, 'n'))})});
+    c().showHistoryPage();
+    QCoreApplication::processEvents();
+    QTableView* table = page().table();
+    const int arrow = HistoryDevicesModel::kColumns - 1;
+    EXPECT_LE(table->columnViewportPosition(arrow) + table->columnWidth(arrow), table->viewport()->width());
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(HistoryPageTest, SelectionStaysWhileValidAndFallsBackToTheFirst) {
@@ -399,10 +413,10 @@ TEST_F(HistoryPageTest, RowMenuItemsFollowTheSavedValues) {
     menu[6].Action();
     EXPECT_EQ(opened, QStringList{"http://127.0.0.1:9/lookup/00:1b:63:00:00:03"});
     // A base address that makes no link is passed over in silence.
-    const QString statusBefore = c().statusFullText;
+    const QString statusBefore = c().statusLine->text();
     buildHistoryRowMenu(c(), "file:///etc", full)[6].Action();
     EXPECT_EQ(opened.size(), 1);
-    EXPECT_EQ(c().statusFullText, statusBefore);
+    EXPECT_EQ(c().statusLine->text(), statusBefore);
 }
 
 }  // namespace
