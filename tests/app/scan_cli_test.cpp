@@ -144,7 +144,7 @@ TEST(ScanPrinter, TableEscapesWhatATerminalWouldActOn) {
               "\"Linux, UPnP/1.0, Box\\x1b[2J\\x1b[31m\\r\\nfake line\"\n"
               "10.0.0.4         0a:00:00:00:00:04  \"csi\\u009b31m\"                    \"bad \\xff byte\"\n"
               "10.0.0.5         0a:00:00:00:00:05  caf\xc3\xa9.lan                          \"Kitchen \\\"Speaker\\\"\"\n"
-              "10.0.0.6         0a:00:00:00:00:06  \"gpj\\u202eexe.lan\"                 \"a\\u200bb\\u2029\"\n");
+              "10.0.0.6         0a:00:00:00:00:06  \"gpj\\u202eexe.lan\"                \"a\\u200bb\\u2029\"\n");
 }
 
 TEST(ScanPrinter, JSONEscapesControlsAndHiddenCharacters) {
