@@ -183,8 +183,10 @@ TEST_F(WindowTest, MenuItemsReachTheirOperations) {
     trigger("File", "Scan History…");
     EXPECT_EQ(c().pageStack->currentWidget(), c().historyPage);
     EXPECT_EQ(refreshes, 1);
+    // Without a key the registry on this computer extracts: no notice.
     trigger("File", "Extract MACs from Text…");
-    EXPECT_EQ(notices.size(), 5);
+    EXPECT_EQ(c().pageStack->currentWidget(), c().extractPage);
+    EXPECT_EQ(notices.size(), 4);
 
     trigger("Help", "Documentation");
     trigger("Help", "Get an API key…");

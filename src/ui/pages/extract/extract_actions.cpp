@@ -64,6 +64,7 @@ void ExtractPage::extract() {
         return;
     }
     setRunning(true);
+    notice_->setText(noticeText());  // where this text goes, as of now
     setStatus(QStringLiteral("Extracting and looking up MAC addresses..."), "normal");
     const std::uint64_t run = ++runId_;
     // The window's end cancels it too.

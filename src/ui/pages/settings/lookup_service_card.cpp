@@ -23,6 +23,7 @@
 namespace qv::ui {
 
 LookupServiceCard::LookupServiceCard(Controller& c, QWidget* parent) : QWidget(parent), c_(c) {
+    setObjectName(QStringLiteral("lookupServiceCard"));
     field_ = new QLineEdit(utf8Text(c_.store->BaseURL()));
     field_->setObjectName(QStringLiteral("lookupServiceURL"));
     field_->setAccessibleName(QStringLiteral("Lookup service"));

@@ -149,10 +149,10 @@ TEST_F(ExtractPageScripted, WithoutAKeyTheTextStaysOnThisComputer) {
     c().store->SetAPIKey("qv_live_test").value();
     c().overviewNav->click();
     c().onExtractText();
-    EXPECT_EQ(page().notice()->text(),
-              QStringLiteral("This text is sent to your configured API service for extraction and lookup."));
     extract(QStringLiteral("aa:bb:cc:00:00:01 registered"));
     EXPECT_EQ(service.texts().size(), 1u);
+    EXPECT_EQ(page().notice()->text(),
+              QStringLiteral("This text is sent to your configured API service for extraction and lookup."));
 }
 
 TEST_F(ExtractPageScripted, BlankInputNeverReachesTheService) {

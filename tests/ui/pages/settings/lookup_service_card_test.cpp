@@ -17,7 +17,9 @@ using testing::waitUntil;
 class LookupServiceCardTest : public testing::WindowTest {
 protected:
     LookupServiceCard& card() {
-        auto* found = c().settingsPage->findChild<LookupServiceCard*>();
+        // No Q_OBJECT of its own: found by name, then cast.
+        auto* found = dynamic_cast<LookupServiceCard*>(
+            c().settingsPage->findChild<QWidget*>(QStringLiteral("lookupServiceCard")));
         EXPECT_NE(found, nullptr);
         return *found;
     }
