@@ -25,6 +25,7 @@
 #include "loopback_server.h"
 #include "settings/fake_credentials.h"
 #include "settings/preferences.h"
+#include "settings/settings.h"
 #include "theme/brand.h"
 #include "ui/pages/extract/extract_model.h"
 #include "ui/pages/extract/extract_page.h"
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     auto prefs = qv::settings::Preferences::Open(dir.filePath(QStringLiteral("prefs.json")).toStdString()).value();
+    // Benchmarks send nothing: no community report to the built-in address.
+    (void)prefs->SetFlag(qv::settings::communityReportingKey, false);
     (void)prefs->SetText("quorvalan.baseURL", service.url());
     auto keys = std::make_shared<qv::settings::testing::FakeCredentialEntry>();
     keys->secret = "qv_live_bench";

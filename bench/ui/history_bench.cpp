@@ -16,6 +16,7 @@
 #include "history/history.h"
 #include "settings/fake_credentials.h"
 #include "settings/preferences.h"
+#include "settings/settings.h"
 #include "theme/brand.h"
 #include "ui/scan/scripted_scan.h"
 #include "ui/window/main_window.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
     qv::theme::applyVariant(app, qv::theme::Variant::Light);
     QTemporaryDir dir;
     auto prefs = qv::settings::Preferences::Open(QDir(dir.path()).filePath("prefs.json").toStdString()).value();
+    // Benchmarks send nothing: no community report to the built-in address.
+    (void)prefs->SetFlag(qv::settings::communityReportingKey, false);
     qv::history::Store store(prefs);
     for (int scan = 0; scan < kEntries; ++scan) {
         if (auto saved = store.Add(entry(scan)); !saved) {

@@ -20,6 +20,7 @@
 
 #include "settings/fake_credentials.h"
 #include "settings/preferences.h"
+#include "settings/settings.h"
 #include "theme/brand.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/scan/scripted_scan.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     qv::theme::applyVariant(app, qv::theme::Variant::Light);
     QTemporaryDir dir;
     auto prefs = qv::settings::Preferences::Open(QDir(dir.path()).filePath("prefs.json").toStdString()).value();
+    // Benchmarks send nothing: no community report to the built-in address.
+    (void)prefs->SetFlag(qv::settings::communityReportingKey, false);
     qv::ui::testing::ScriptedScan::Plan plan;
     plan.devices = devices();
     plan.threads = 32;

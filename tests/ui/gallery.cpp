@@ -58,6 +58,8 @@ std::unique_ptr<ui::MainWindow> galleryWindow(std::shared_ptr<settings::Preferen
                                               std::shared_ptr<settings::testing::FakeCredentialEntry> keys,
                                               const ui::testing::ScriptedScan& scan = ui::testing::ScriptedScan({})) {
     ui::WindowDeps deps;
+    // Pictures send nothing: no community report to the built-in address.
+    (void)prefs->SetFlag(settings::communityReportingKey, false);
     deps.prefs = std::move(prefs);
     deps.apiKeyEntry = std::move(keys);
     deps.scanSource = scan.source();

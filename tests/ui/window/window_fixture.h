@@ -11,6 +11,7 @@
 
 #include "settings/fake_credentials.h"
 #include "settings/preferences.h"
+#include "settings/settings.h"
 #include "ui/scan/scripted_scan.h"
 #include "ui/window/background.h"
 #include "ui/window/main_window.h"
@@ -41,6 +42,12 @@ protected:
 
     MainWindow& open(WindowDeps deps = {}) {
         deps.prefs = prefs();
+        // Community reports go to the built-in public address unless a
+        // service is named: a test that names none reports nothing.
+        if (guardReports) {
+            settings::Store store(prefs(), keys_);
+            if (store.BaseURL().empty()) store.SetCommunityReportingEnabled(false).value();
+        }
         deps.apiKeyEntry = keys_;
         // Tests never discover the machine's real network.
         if (!deps.scanSource) deps.scanSource = ScriptedScan({}).source();
@@ -83,6 +90,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Off only for a test of the reporting switch itself, which scans nothing.
+    bool guardReports = true;
     QTemporaryDir dir_;
     std::shared_ptr<settings::testing::FakeCredentialEntry> keys_ =
         std::make_shared<settings::testing::FakeCredentialEntry>();

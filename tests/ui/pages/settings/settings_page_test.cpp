@@ -164,6 +164,7 @@ TEST_F(SettingsPageTest, ThemeChoiceStartsFromTheStoredTextAndRecoloursTheWindow
 
 // The end-of-scan report reads this stored choice before it sends anything.
 TEST_F(SettingsPageTest, ReportingSwitchStartsOnAndStoresEveryChange) {
+    guardReports = false;
     open();
     auto* reporting = find<QCheckBox>("communityReporting");
     EXPECT_TRUE(reporting->isChecked()) << "on when never set";
