@@ -25,12 +25,16 @@ export HOME=$tmp XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run QT_QPA_PLA
     DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/no-bus
 socket=$tmp/run/com.quorvalan.scanner.socket
 
+listening() {  # a socket that a live copy accepts on, not one a killed copy left
+    /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' "$socket" 2>/dev/null
+}
+
 start_first() {  # start_first NAME: starts a copy and waits until it listens
     "$bin" >"$tmp/$1.log" 2>&1 &
     pids+=($!)
     first=$!
     for _ in $(seq 1 200); do
-        [ -S "$socket" ] && return 0
+        listening && return 0
         kill -0 "$first" 2>/dev/null || break
         sleep 0.1
     done

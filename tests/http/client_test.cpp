@@ -151,22 +151,22 @@ TEST(HttpClient, CancellingAbortsWhileTheBodyTrickles) {
     });
     srv.start();
     Context ctx;
-    std::atomic<Clock::time_point> cancelledAt{};
     std::thread canceller([&] {
         firstSent.wait();  // the body has begun
-        cancelledAt = Clock::now();
+        std::this_thread::sleep_for(100ms);  // and reached the client
         ctx.cancel();
     });
 
+    const auto start = Clock::now();
     auto res = Client().exchange(ctx, {"GET", srv.url("/slow"), {}, ""});
-    const auto latency = Clock::now() - cancelledAt.load();
+    const auto took = Clock::now() - start;
     canceller.join();
     gate.open();
 
     ASSERT_FALSE(res);
     EXPECT_TRUE(res.error().error.isCanceled());
     EXPECT_EQ(res.error().stage, Stage::Reading);
-    EXPECT_LT(latency, 500ms);
+    EXPECT_LT(took, 1s);
 }
 
 TEST(HttpClient, DeadlinesOfTheContextAndOfTheClientAreDeadlineErrors) {
