@@ -21,7 +21,7 @@ def scan(*args, code=0):
     return [json.loads(line) for line in run.stdout.splitlines()]
 
 
-def check(lines, expected_ips, label):
+def check(lines, expected_ips, label, also_ips=frozenset()):
     # Update lines improve a hint of a device already reported.
     devices = [line for line in lines[:-1] if not line.get("update")]
     done = lines[-1] if lines else {}
@@ -36,14 +36,22 @@ def check(lines, expected_ips, label):
         failures.append(f"{label}: an address was reported twice")
     want = {h["ip"]: h["mac"] for h in truth["hosts"] if h["ip"] in expected_ips}
     want[truth["scanner"]["ip"]] = truth["scanner"]["mac"]
-    if macs != want:
-        failures.append(f"{label}: found {sorted(macs.items())}, expected {sorted(want.items())}")
+    # Hosts that may be found as well, each with its own MAC.
+    extra = {ip: mac for ip, mac in macs.items() if ip in also_ips}
+    if {ip: mac for ip, mac in macs.items() if ip not in extra} != want or any(
+            mac != arp_answering[ip] for ip, mac in extra.items()):
+        failures.append(f"{label}: found {sorted(macs.items())}, expected {sorted(want.items())}"
+                        f" and any of {sorted(also_ips)}")
 
 
 pinging = {h["ip"] for h in truth["hosts"] if h["answers_ping"]}
-check(scan(), pinging, "scan")
-check(scan("--advanced"), {h["ip"] for h in truth["hosts"] if h["answers_arp"]}, "advanced")
-check(scan("--interface", truth["scanner"]["interface"]), pinging, "--interface")
+arp_answering = {h["ip"]: h["mac"] for h in truth["hosts"] if h["answers_arp"]}
+# A normal scan finds the hosts that only answer ARP by their answer to the
+# sweep's own request, unless a stale entry made the kernel wait to ask.
+ping_silent = set(arp_answering) - pinging
+check(scan(), pinging, "scan", ping_silent)
+check(scan("--advanced"), set(arp_answering), "advanced")
+check(scan("--interface", truth["scanner"]["interface"]), pinging, "--interface", ping_silent)
 
 # Interrupted once it has reported this computer (its first line, written
 # after Ctrl-C is handled; a fixed delay races the start on a loaded machine):

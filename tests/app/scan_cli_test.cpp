@@ -169,7 +169,7 @@ TEST(ScanPrinter, HintsAnnouncedLaterAreAnUpdateLineOrClosingLines) {
     tablePrinter.update(announced);
     tablePrinter.update({"10.0.0.8", "0a:00:00:00:00:08", "", "Box\x1b[2J"});
     EXPECT_EQ(table, "") << "kept for the end, not mixed into the rows";
-    tablePrinter.finish("10.0.0.9/24", 2, std::chrono::milliseconds(3250), false);
+    tablePrinter.finish(ended("10.0.0.9", 24, 2, 254, 254));
     EXPECT_EQ(table,
               "\nAnnounced after their rows were printed:\n"
               "10.0.0.7         Kitchen speaker\n"

@@ -167,18 +167,27 @@ TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
         EXPECT_EQ(d.MAC, host.mac) << ip;
         EXPECT_EQ(d.Hostname, host.name) << ip;
         // The lab's hosts answer within milliseconds, long before the 3 s
-        // browse hands over its hints, so each carries the TTL guess; what a
-        // browser heard comes as an update.
-        EXPECT_EQ(d.LocalHint, ttlOSHint(host.ttl)) << ip;
-        if (updatedHints.contains(ip)) {
-            EXPECT_NE(updatedHints[ip], d.LocalHint) << ip;
+        // browse hands over its hints, so each carries the TTL guess and what
+        // a browser heard comes as an update. A host whose MAC read waited
+        // out the kernel's check of a stale entry (about 5 s as a normal
+        // user) is reported after the browse, with the browser's hint at once.
+        if (d.LocalHint == ttlOSHint(host.ttl)) {
+            if (updatedHints.contains(ip)) {
+                EXPECT_NE(updatedHints[ip], d.LocalHint) << ip;
+            }
+        } else {
+            EXPECT_FALSE(updatedHints.contains(ip)) << ip;
+            EXPECT_NE(d.LocalHint, kArpOnlyHint) << ip;
+            EXPECT_FALSE(d.LocalHint.empty()) << ip;
         }
     }
     EXPECT_GE(byIP.size(), expected);
     EXPECT_LE(byIP.size(), expected + silent);
-    // The Nest Hub announces its friendly name over mDNS.
+    // The smart display at .13 announces its friendly name over mDNS.
     if (inRange("10.77.0.13")) {
-        EXPECT_EQ(updatedHints["10.77.0.13"], "Living Room");
+        const auto hub = std::ranges::find(rec.result.Devices, std::string("10.77.0.13"), &Device::IP);
+        ASSERT_NE(hub, rec.result.Devices.end());
+        EXPECT_EQ(hub->LocalHint, "Living Room");
     }
 }
 

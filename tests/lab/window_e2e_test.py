@@ -104,6 +104,22 @@ def history_entries(prefs):
     return json.loads(value) if isinstance(value, str) else value
 
 
+# Hosts a scan may find besides those it must: the hosts that answer only ARP
+# are found by their answer to the sweep's own request, unless a stale
+# neighbour entry (from an earlier test) made the kernel wait to ask.
+may_also = {}
+
+
+def matches(found, want):
+    """Every wanted host with its MAC, and besides them only hosts of may_also, with theirs."""
+    return all(found.get(ip) == mac for ip, mac in want.items()) and all(
+        want.get(ip, may_also.get(ip)) == mac for ip, mac in found.items())
+
+
+def count_fits(count, want_count):
+    return want_count <= count <= want_count + len(may_also)
+
+
 def check_entry(entry, label, want, answers, truth):
     """One saved scan: the right subnet, exactly the expected hosts with their true MACs, each enriched."""
     if entry.get("subnet") != truth["cidr"] or entry.get("stopped", False):
@@ -112,9 +128,9 @@ def check_entry(entry, label, want, answers, truth):
     found = {d["ip"]: d["mac"] for d in devices}
     if len(found) != len(devices):
         fail(f"{label}: an address was saved twice")
-    if found != want:
+    if not matches(found, want):
         missing = sorted(set(want) - set(found))
-        extra = sorted(set(found) - set(want))
+        extra = sorted(set(found) - set(want) - set(may_also))
         wrong = sorted(ip for ip in set(want) & set(found) if want[ip] != found[ip])
         fail(f"{label}: missing {missing}, extra {extra}, wrong MAC for {wrong}")
     if devices and devices[0].get("ip") != truth["scanner"]["ip"]:
@@ -143,7 +159,8 @@ def check_history_page(window, want, saved):
         fail(f"history page: columns {titles}")
         return
     shown = sorted(r[1] for r in rows)
-    if shown != sorted(want.values()):
+    wanted = set(want.values())
+    if len(set(shown)) != len(shown) or not wanted <= set(shown) <= wanted | set(may_also.values()):
         fail(f"history page: the newest scan shows {shown}, expected {sorted(want.values())}")
 
 
@@ -183,7 +200,7 @@ def check_table(titles, rows, want, label):
         fail(f"{label}: table columns {titles}")
         return
     shown = {r[1]: r[2] for r in rows}
-    if shown != want:
+    if not matches(shown, want):
         fail(f"{label}: table shows {sorted(shown.items())}, expected {sorted(want.items())}")
     blank = [r[1] for r in rows if not r[0] or not r[3]]
     if blank:
@@ -298,7 +315,7 @@ def run_scan(window, label, start, expected_count, timeout):
             "; the window counts itself signed out: its read of the API key from the keyring failed or was late"
             f" (the keyring itself gives the key back: {keyring_answers(window.session)})"
             if signed_out or SUMMARY.match(texts[-1]) else ""))
-    elif int(final.group(1)) != expected_count:
+    elif not count_fits(int(final.group(1)), expected_count):
         fail(f"{label}: final status counts {final.group(1)}, expected {expected_count}")
     return texts
 
@@ -352,6 +369,7 @@ def main():
     arp = {h["ip"]: h["mac"] for h in truth["hosts"] if h["answers_arp"]} | scanner
     if pinging == arp:
         fail("the lab has no host that drops ICMP: the advanced scan proves nothing")
+    may_also.update({ip: mac for ip, mac in arp.items() if ip not in pinging})
 
     out = pathlib.Path(args.out)
     shutil.rmtree(out, ignore_errors=True)
@@ -382,10 +400,11 @@ def main():
         live = [int(m.group(1)) for m in map(LIVE.match, texts) if m]
         if not live:
             fail(f"no live status N found so far… was seen: {texts}")
-        elif live != sorted(live) or live[-1] > len(pinging):
+        elif live != sorted(live) or live[-1] > len(pinging) + len(may_also):
             fail(f"live counts {live} do not grow up to {len(pinging)}")
         summaries = [m for m in map(SUMMARY.match, texts) if m]
-        if summaries and (int(summaries[-1].group(1)) != len(pinging) or summaries[-1].group(2) != truth["cidr"]):
+        if summaries and (not count_fits(int(summaries[-1].group(1)), len(pinging))
+                          or summaries[-1].group(2) != truth["cidr"]):
             fail(f"discovery summary {summaries[-1].group(0)!r}")
         results_table(window, "scan", pinging)
         screenshot(session, window, out, "results-light")
