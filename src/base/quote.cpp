@@ -12,10 +12,11 @@ bool isHiddenOrControl(char32_t cp) {
            cp == 0x2060 || within(0x2066, 0x2069) || cp == 0xFEFF;
 }
 
-std::string quote(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
+namespace {
+
+// Appends `text` with invalid bytes and isHiddenOrControl code points
+// escaped; `quoting` also escapes the double quote and the backslash.
+void appendEscaped(std::string& out, std::string_view text, bool quoting) {
     for (std::size_t pos = 0; pos < text.size();) {
         const auto decoded = utf8::decode(text, pos);
         if (decoded.length == 0) {
@@ -25,8 +26,8 @@ std::string quote(std::string_view text) {
         }
         const char32_t cp = decoded.codePoint;
         switch (cp) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
+            case '"': out += quoting ? "\\\"" : "\""; break;
+            case '\\': out += quoting ? "\\\\" : "\\"; break;
             case '\a': out += "\\a"; break;
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
@@ -45,7 +46,23 @@ std::string quote(std::string_view text) {
         }
         pos += decoded.length;
     }
+}
+
+}  // namespace
+
+std::string quote(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
     out += '"';
+    appendEscaped(out, text, true);
+    out += '"';
+    return out;
+}
+
+std::string escapeHiddenOrControl(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendEscaped(out, text, false);
     return out;
 }
 

@@ -18,4 +18,9 @@ bool isHiddenOrControl(char32_t codePoint);
 // characters, including non-ASCII ones, stay as they are.
 std::string quote(std::string_view text);
 
+// `text` with the same escapes as quote() but for the double quote and the
+// backslash, which stay as they are, and without the quotes around it: text
+// from the network shown as one line that hides and reorders nothing.
+std::string escapeHiddenOrControl(std::string_view text);
+
 }  // namespace qv

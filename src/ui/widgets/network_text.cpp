@@ -1,45 +1,12 @@
 #include "ui/widgets/network_text.h"
 
-#include <fmt/format.h>
-
 #include "base/quote.h"
-#include "base/utf8.h"
 
 namespace qv::ui {
-namespace {
-
-std::string escaped(char32_t cp) {
-    switch (cp) {
-        case '\a': return "\\a";
-        case '\b': return "\\b";
-        case '\f': return "\\f";
-        case '\n': return "\\n";
-        case '\r': return "\\r";
-        case '\t': return "\\t";
-        case '\v': return "\\v";
-        default:
-            if (cp < 0x20 || cp == 0x7F) return fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
-            return fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
-    }
-}
-
-}  // namespace
 
 QString networkText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const auto decoded = utf8::decode(text, pos);
-        if (decoded.length == 0) {
-            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[pos]));
-            ++pos;
-            continue;
-        }
-        if (isHiddenOrControl(decoded.codePoint)) out += escaped(decoded.codePoint);
-        else out.append(text.substr(pos, decoded.length));
-        pos += decoded.length;
-    }
-    return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+    const std::string shown = escapeHiddenOrControl(text);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 QString networkText(const QString& text) {

@@ -23,6 +23,7 @@ TEST(NetworkText, ShowsWhatCouldHideOrReorderTextEscaped) {
         {"\xC2\x85|\xE2\x80\x8B|\xEF\xBB\xBF|\xD8\x9C|\xE2\x81\xA6", R"(\u0085|\u200b|\ufeff|\u061c|\u2066)"},
         {"bad\xff\xC3", R"(bad\xff\xc3)"},
         {"<b>markup</b>", "<b>markup</b>"},  // shown as written by plain-text widgets
+        {R"(say "hi" \ bye)", R"(say "hi" \ bye)"},  // quotes and backslashes are not escapes here
     };
     for (const auto& c : cases) EXPECT_EQ(networkText(c.in), QString::fromUtf8(c.shown)) << c.shown;
 }
