@@ -28,8 +28,8 @@ set(CPACK_COMPONENT_DESKTOP_DESCRIPTION "discover and identify the devices on yo
 Quorvalan Scanner finds the devices on your local IPv4 network and helps to
 identify them: IP and MAC addresses, host names and a hint of what each one
 runs, and the vendor of each device from the IEEE registry on this computer,
-or from the lookup service when an API key is stored. Scans can be exported as CSV, JSON, an nftables set or a Zeek
-annotation file.
+or from the lookup service when an API key is stored. Scans can be exported
+as CSV, JSON, an nftables set or a Zeek annotation file.
 
 This package holds the desktop application and quorvalan-scan, the same
 discovery from a terminal.")
