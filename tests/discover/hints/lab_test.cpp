@@ -112,9 +112,10 @@ TEST(SilentDNS, TimeoutCancellationAndDeadlineEachEndTheLookup) {
         {"context deadline at 100 ms", 10s, 100ms, 95ms, 250ms},
     };
     for (const auto& c : cases) {
+        // The start comes first: the deadline and the canceller count from then on.
+        const auto start = Clock::now();
         const auto ctx = Context().withTimeout(c.deadline);
         const auto canceller = cancelAfter(ctx, c.cancelAt);
-        const auto start = Clock::now();
         EXPECT_EQ(lookupPTRName(ctx, named, 300ms), "") << c.what;
         const auto elapsed = since(start);
         EXPECT_GE(elapsed, c.atLeast) << c.what;
@@ -165,8 +166,8 @@ TEST(LabMDNS, CancellationEndsTheBrowsePromptlyKeepingWhatCame) {
     const Context ctx;
     // Late enough for the prompt responders on a loaded machine, early
     // enough that the late one (2 s) is not heard and the 3 s not reached.
-    const auto canceller = cancelAfter(ctx, 1200ms);
     const auto start = Clock::now();
+    const auto canceller = cancelAfter(ctx, 1200ms);
     const auto hints = BrowseMDNS(ctx, 3s);
     const auto elapsed = since(start);
     EXPECT_EQ(rows(hints), expectedMDNS(t, false));
@@ -215,8 +216,9 @@ TEST(LabSSDP, CancellationAndADeadlineShortenTheSearch) {
     REQUIRE_LAB(t);
     // A stopped scan must not wait out the search.
     const Context cancelled;
-    const auto canceller = cancelAfter(cancelled, 200ms);
+    // The start comes before the canceller's 200 ms begin.
     auto start = Clock::now();
+    const auto canceller = cancelAfter(cancelled, 200ms);
     BrowseSSDP(cancelled, 3s);
     EXPECT_GE(since(start), 200ms);
     EXPECT_LT(since(start), 1s);
