@@ -8,8 +8,9 @@ namespace qv {
 
 bool isHiddenOrControl(char32_t cp) {
     auto within = [cp](char32_t first, char32_t last) { return cp >= first && cp <= last; };
-    return cp < 0x20 || within(0x7F, 0x9F) || cp == 0x061C || within(0x200B, 0x200F) || within(0x2028, 0x202E) ||
-           cp == 0x2060 || within(0x2066, 0x2069) || cp == 0xFEFF;
+    return cp < 0x20 || within(0x7F, 0x9F) || cp == 0x00AD || cp == 0x061C || cp == 0x180E ||
+           within(0x200B, 0x200F) || within(0x2028, 0x202E) || within(0x2060, 0x2064) || within(0x2066, 0x206F) ||
+           cp == 0xFEFF || within(0xE0000, 0xE007F);
 }
 
 namespace {
@@ -39,7 +40,9 @@ void appendEscaped(std::string& out, std::string_view text, bool quoting) {
                 if (cp < 0x20 || cp == 0x7F) {
                     out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
                 } else if (isHiddenOrControl(cp)) {
-                    out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+                    // Four digits cannot hold the tag characters; their \U form takes eight.
+                    out += cp > 0xFFFF ? fmt::format("\\U{:08x}", static_cast<unsigned>(cp))
+                                       : fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
                 } else {
                     out.append(text.substr(pos, decoded.length));
                 }

@@ -16,9 +16,10 @@ TEST(JsonText, EscapesMarkupAndSeparatorsAndRepairsUTF8) {
 }
 
 TEST(JsonText, EscapesControlsAndHiddenCharactersAndStaysValid) {
-    const std::string hostile = "a\x7f\xC2\x9b" "31m\xE2\x80\xAEtxt\xE2\x80\x8B\xEF\xBB\xBF caf\xC3\xA9";
+    const std::string hostile =
+        "a\x7f\xC2\x9b" "31m\xE2\x80\xAEtxt\xE2\x80\x8B\xEF\xBB\xBF\xC2\xAD\xF3\xA0\x81\xBF caf\xC3\xA9";
     const std::string text = jsonText(nlohmann::json{{"v", hostile}});
-    EXPECT_EQ(text, R"({"v":"a\u007f\u009b31m\u202etxt\u200b\ufeff caf)" "\xC3\xA9\"}");
+    EXPECT_EQ(text, R"({"v":"a\u007f\u009b31m\u202etxt\u200b\ufeff\u00ad\udb40\udc7f caf)" "\xC3\xA9\"}");
     EXPECT_EQ(nlohmann::json::parse(text)["v"], hostile);
 }
 
