@@ -13,7 +13,8 @@
 namespace qv::discover {
 
 void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                          const ProbeDoneCallback& onDone, const SecondRoundFilter& worthAsking) {
+                          const ProbeDoneCallback& onDone, std::string_view interfaceName,
+                          const SecondRoundFilter& worthAsking) {
     std::counting_semaphore<nameConcurrency> nameSlots(nameConcurrency);
     ProbeTurns turns(hosts.size(), onDone);
     std::vector<std::uint8_t> answered(hosts.size(), 0);
@@ -24,7 +25,7 @@ void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, co
                 const auto i = indices[n];
                 // The process's own start and end get a little time beyond the wait.
                 const auto probeCtx = ctx.withTimeout(wait + std::chrono::milliseconds(200));
-                const auto outcome = platform::runProcess(probeCtx, platform::pingCommand(hosts[i], wait));
+                const auto outcome = platform::runProcess(probeCtx, platform::pingCommand(hosts[i], wait, interfaceName));
                 if (outcome.exitedNormally && outcome.exitStatus == 0) {
                     answered[i] = 1;
                     nameSlots.acquire();
@@ -55,7 +56,7 @@ void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const 
                       const ProbeDoneCallback& onDone, std::string_view interfaceName,
                       const SecondRoundFilter& worthAsking) {
     if (!sweepAliveStreamICMP(ctx, hosts, onAlive, onDone, interfaceName, worthAsking)) {
-        sweepAliveStreamExec(ctx, hosts, onAlive, onDone, worthAsking);
+        sweepAliveStreamExec(ctx, hosts, onAlive, onDone, interfaceName, worthAsking);
     }
 }
 

@@ -30,8 +30,9 @@ using SecondRoundFilter = std::function<bool(Ipv4 host)>;
 // The second round is left out when it would not end before the context's
 // deadline. Returns when every probe has finished and every callback has
 // returned; when the context ends, pending probes stop at once and the
-// onDone calls still come for every host. ICMP echo goes through
-// `interfaceName` when one is given (platform::openIcmpEchoSocket).
+// onDone calls still come for every host. Echo requests, from the socket or
+// the ping command, go through `interfaceName` when one is given
+// (platform::openIcmpEchoSocket, platform::pingCommand).
 void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
                       const ProbeDoneCallback& onDone = {}, std::string_view interfaceName = {},
                       const SecondRoundFilter& worthAsking = {});
@@ -41,7 +42,8 @@ bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, co
                           const ProbeDoneCallback& onDone, std::string_view interfaceName = {},
                           const SecondRoundFilter& worthAsking = {});
 void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                          const ProbeDoneCallback& onDone, const SecondRoundFilter& worthAsking = {});
+                          const ProbeDoneCallback& onDone, std::string_view interfaceName = {},
+                          const SecondRoundFilter& worthAsking = {});
 
 // "Linux/macOS/Unix (TTL 64)", "Windows (TTL 128)", "network device (TTL 255)",
 // or empty for 0 or less.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/context.h"
@@ -31,7 +32,8 @@ ProcessOutcome runProcess(const Context& ctx, const Command& command,
                           std::size_t outputLimit = 1 << 20);
 
 // The system ping sending one echo request to `host` and waiting `wait` for
-// the reply; it exits with 0 on a reply and prints the reply's TTL.
-Command pingCommand(Ipv4 host, std::chrono::milliseconds wait);
+// the reply; it exits with 0 on a reply and prints the reply's TTL. With an
+// `interfaceName`, the request leaves through that interface only.
+Command pingCommand(Ipv4 host, std::chrono::milliseconds wait, std::string_view interfaceName = {});
 
 }  // namespace qv::platform

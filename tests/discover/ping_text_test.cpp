@@ -36,6 +36,8 @@ TEST(PingText, CommandSendsOneEchoAndWaitsTheRoundsWait) {
               (std::vector<std::string>{"ping", "-n", "-c", "1", "-W", "0.8", "10.77.0.2"}));
     EXPECT_EQ(platform::pingCommand(host, 1500ms).argv,
               (std::vector<std::string>{"ping", "-n", "-c", "1", "-W", "1.5", "10.77.0.2"}));
+    EXPECT_EQ(platform::pingCommand(host, pingTimeout, "lan1").argv,
+              (std::vector<std::string>{"ping", "-n", "-c", "1", "-W", "0.8", "-I", "lan1", "10.77.0.2"}));
 }
 
 }  // namespace

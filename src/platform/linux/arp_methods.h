@@ -25,7 +25,8 @@ std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const Co
                                                                         Ipv4 address, NeighbourTable::Clock::time_point since);
 
 // Works without privileges: lets the kernel resolve the address (a one-byte
-// UDP datagram to its discard port) and watches the table for an answer
+// UDP datagram to its discard port, sent through the table's interface or
+// not at all) and watches the table for an answer
 // given since `since`, or the kernel's failure. Gives up when the kernel does
 // (about 3 s for a new entry; about 8 s for a stale one, which the kernel
 // first holds 5 s, then asks by unicast) or when `ctx` ends.

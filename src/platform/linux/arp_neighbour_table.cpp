@@ -1,3 +1,4 @@
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -6,6 +7,7 @@
 #include <functional>
 
 #include "platform/linux/arp_methods.h"
+#include "platform/linux/interface_binding.h"
 
 namespace qv::platform {
 
@@ -31,10 +33,23 @@ constexpr auto kNewsExpected = 1s;
 constexpr int kSendTries = 5;
 constexpr auto kSendRetryGap = 20ms;
 
-// A datagram to the discard port makes the kernel resolve the neighbour.
-bool triggerResolution(const Context& ctx, Ipv4 address) {
+// A datagram to the discard port makes the kernel resolve the neighbour on
+// the table's interface. Unbound, it would leave through whichever interface
+// the routes prefer, and the answer would land in another table; when it
+// cannot be tied to the interface, nothing is sent.
+bool triggerResolution(const Context& ctx, const NeighbourTable& table, Ipv4 address) {
     UniqueFd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!udp) return false;
+    char name[IF_NAMESIZE];
+    if (::if_indextoname(static_cast<unsigned>(table.interfaceIndex()), name) == nullptr) return false;
+    const auto local = bindToInterface(udp.get(), name);
+    if (!local) return false;
+    if (local->value != 0) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(local->value);
+        if (::bind(udp.get(), reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) return false;
+    }
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = htons(9);
@@ -95,7 +110,7 @@ std::optional<HardwareAddress> resolveThroughNeighbourTable(const Context& ctx, 
     // device: a second datagram makes the kernel ask by broadcast.
     const bool stale = before.state == NeighbourState::Resolved;
     for (int pass = 0; pass < (stale ? 2 : 1); ++pass) {
-        if (!triggerResolution(ctx, address)) return std::nullopt;
+        if (!triggerResolution(ctx, table, address)) return std::nullopt;
         // The kernel reports a resolution's end (an answer or a failure), not
         // always its start, so wait for news that came after the datagram.
         const auto settled = waitOrRefresh(ctx, table, address, stale && pass == 0 ? kStaleGiveUp : kGiveUp,

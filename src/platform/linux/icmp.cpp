@@ -11,36 +11,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/interfaces.h"
 #include "platform/linux/fd.h"
-#include "platform/route.h"
+#include "platform/linux/interface_binding.h"
 
 namespace qv::platform {
 
 namespace {
-
-// Ties `fd` to the interface: to the device where the system allows that
-// (then the address to bind is 0.0.0.0), else to an address of it that the
-// system's own route to its subnet sends from, so that binding it really
-// sends through there. nullopt when neither holds.
-std::optional<Ipv4> bindToInterface(int fd, std::string_view interfaceName) {
-    const std::string name(interfaceName);
-    if (::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.c_str(), static_cast<socklen_t>(name.size())) == 0) {
-        return Ipv4{0};
-    }
-    const auto interfaces = listInterfaces();
-    if (!interfaces) return std::nullopt;
-    for (const auto& iface : *interfaces) {
-        if (iface.name != name) continue;
-        for (const auto& address : iface.ipv4Addresses) {
-            const auto hosts = hostAddresses(address.address, address.prefixLength);
-            if (hosts.empty()) continue;
-            const auto source = sourceAddressFor(hosts.front(), 9);
-            if (source && *source == address.address) return address.address;
-        }
-    }
-    return std::nullopt;
-}
 
 class LinuxIcmpSocket final : public IcmpEchoSocket {
 public:

@@ -55,6 +55,8 @@ public:
     NeighbourTable(const NeighbourTable&) = delete;
     NeighbourTable& operator=(const NeighbourTable&) = delete;
 
+    int interfaceIndex() const { return interfaceIndex_; }
+
     // What the table says about `address` now (Absent when it has no entry).
     Entry find(Ipv4 address) const;
 

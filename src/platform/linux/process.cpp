@@ -54,11 +54,18 @@ pid_t spawn(const Command& command, int stdoutFd) {
 
 }  // namespace
 
-Command pingCommand(Ipv4 host, std::chrono::milliseconds wait) {
+Command pingCommand(Ipv4 host, std::chrono::milliseconds wait, std::string_view interfaceName) {
     // iputils: -c 1 one request, -W the wait in seconds (C locale so the
-    // decimal point parses), -n no name lookups.
+    // decimal point parses), -n no name lookups, -I the device to send
+    // through (ping refuses with exit 2 when it cannot bind to it).
     const auto seconds = fmt::format("{:g}", static_cast<double>(wait.count()) / 1000);
-    return {{"ping", "-n", "-c", "1", "-W", seconds, host.toString()}, {"LC_ALL=C"}};
+    Command command{{"ping", "-n", "-c", "1", "-W", seconds}, {"LC_ALL=C"}};
+    if (!interfaceName.empty()) {
+        command.argv.emplace_back("-I");
+        command.argv.emplace_back(interfaceName);
+    }
+    command.argv.push_back(host.toString());
+    return command;
 }
 
 ProcessOutcome runProcess(const Context& ctx, const Command& command, std::size_t outputLimit) {
