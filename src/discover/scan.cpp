@@ -138,8 +138,9 @@ bool isUnusableMAC(const std::string& mac) { return mac == "ff:ff:ff:ff:ff:ff" |
 // threads at once. Their hint says how they answered unless a service names
 // them: there is no TTL to guess from.
 void reportArpAnswers(const Context& ctx, const ArpWitness& witness, ScanState& state) {
-    // A stopped scan reports what it has, not what the table held before.
-    if (ctx.done()) return;
+    // A stopped scan reports nothing more; one that ran out of time still
+    // reports the answers it had witnessed (without waiting for names).
+    if (const auto ended = ctx.err(); ended && ended->isCanceled()) return;
     std::vector<std::pair<std::string, std::string>> found;  // IP, MAC
     for (const auto& [address, hardwareAddress] : witness.answered()) {
         auto ip = address.toString();

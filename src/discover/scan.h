@@ -75,7 +75,8 @@ private:
 // event, after every other call has returned. `on` is called from many threads
 // at once. Returns an error only when subnet detection fails or the given
 // subnet is not on its interface's network, before any event; a cancelled
-// scan still ends with the final event.
+// scan still ends with the final event. When the deadline cuts the sweep, the
+// hosts that had answered ARP by then are still reported; a stop drops them.
 std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback& on,
                                       const std::vector<ScanOption>& options = {});
 

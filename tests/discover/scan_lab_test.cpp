@@ -2,12 +2,14 @@
 // peers: hosts answering ping with several TTLs, hosts that drop ICMP, PTR
 // names from the lab's DNS server.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -201,6 +203,37 @@ TEST(ScanLab, ACancelledScanStillReportsThisDeviceAndTheFinalEvent) {
     EXPECT_EQ(rec.finals, 1);
     EXPECT_EQ(rec.countEvents, 254);
     EXPECT_FALSE(rec.eventAfterFinal);
+}
+
+// Cut within the first round's echo wait, after the ARP answers to its
+// requests are in: a deadline keeps the ping-silent hosts already witnessed,
+// a stop drops them. Needs root to empty the neighbour table, whose stale
+// entries would otherwise be checked only after 5 s.
+TEST(ScanLab, ADeadlineKeepsTheWitnessedArpAnswersAndAStopDropsThem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to flush the neighbour table";
+    constexpr auto kCut = 600ms;
+    for (const bool stop : {false, true}) {
+        ASSERT_EQ(std::system(("ip neigh flush dev " + lab().interface).c_str()), 0);
+        Context ctx = stop ? Context() : Context().withTimeout(kCut);
+        std::jthread stopper([&] {
+            if (stop && !ctx.waitFor(kCut)) ctx.cancel();
+        });
+        Recording rec;
+        ASSERT_TRUE(ScanStream(ctx, rec.callback()));
+        EXPECT_EQ(rec.finals, 1);
+        for (const auto& [ip, host] : lab().hosts) {
+            if (host.answersPing) continue;
+            const auto found = std::ranges::find(rec.devices, ip, &Device::IP);
+            if (stop) {
+                EXPECT_EQ(found, rec.devices.end()) << ip << " reported after a stop";
+            } else if (found == rec.devices.end()) {
+                ADD_FAILURE() << ip << " answered ARP but was dropped at the deadline";
+            } else {
+                EXPECT_EQ(found->MAC, host.mac) << ip;
+                EXPECT_EQ(found->LocalHint, kArpOnlyHint) << ip;
+            }
+        }
+    }
 }
 
 TEST(ScanLab, ASubnetWithoutHostsEndsWithThisDeviceAndTheFinalEvent) {
