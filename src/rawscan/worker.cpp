@@ -14,11 +14,13 @@ std::string wireLine(const Result& result) {
     return jsonText(line);
 }
 
-std::string closingWireLine() {
+std::string closingWireLine(const Coverage& coverage) {
     nlohmann::ordered_json line;
     line["ip"] = "";
     line["mac"] = "";
     line["done"] = true;
+    line["probed"] = coverage.probed;
+    line["total"] = coverage.total;
     return jsonText(line);
 }
 
@@ -27,7 +29,7 @@ std::expected<void, Error> RunWorker(const Context& ctx, std::string_view interf
     auto hosts = hostsInCIDR(cidr);
     if (!hosts) return std::unexpected(hosts.error());
     auto swept = stream(ctx, interfaceName, *hosts, [&](const Result& result) { write(wireLine(result) + '\n'); });
-    write(closingWireLine() + '\n');
+    write(closingWireLine(swept ? *swept : Coverage{0, hosts->size()}) + '\n');
     if (!swept) return std::unexpected(swept.error());
     return {};
 }

@@ -54,7 +54,7 @@ if start_first first; then
     second_start second
     second_start third
     out=$("$bin" --raw-scan-worker lo 10.0.0.8/31 2>&1)
-    [ "$out" = '{"ip":"","mac":"","done":true}' ] || fail "the worker beside the window printed [$out]"
+    [ "$out" = '{"ip":"","mac":"","done":true,"probed":0,"total":0}' ] || fail "the worker beside the window printed [$out]"
 
     # Killed without a chance to remove its socket: the next start takes over
     # (a copy that wrongly took itself for a second one would end at once).

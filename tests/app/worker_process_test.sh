@@ -17,7 +17,7 @@ expect() {  # expect CIDR EXIT_CODE STDOUT STDERR
     fi
 }
 
-expect 10.0.0.8/31 0 '{"ip":"","mac":"","done":true}' ''
+expect 10.0.0.8/31 0 '{"ip":"","mac":"","done":true,"probed":0,"total":0}' ''
 expect 10.0.0.0/15 1 '' 'raw scan worker: rawscan: "10.0.0.0/15" has an unreasonable host range (17 host bits)'
 expect 10.0.0.1/32 1 '' 'raw scan worker: rawscan: "10.0.0.1/32" has an unreasonable host range (0 host bits)'
 expect fd00::/120 1 '' 'raw scan worker: rawscan: "fd00::/120" is not an IPv4 CIDR'

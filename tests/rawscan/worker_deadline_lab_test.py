@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The ARP sweep worker over the /16 lab: the 30 s deadline ends the sweep
 (within one probe's time, not after all 65534 addresses), the output is still
-well formed with the closing line last, and the exit code is 0."""
+well formed with the closing line last, which says how many addresses were
+probed, and the exit code is 0."""
 import json
 import os
 import subprocess
@@ -26,8 +27,13 @@ if run.returncode != 0 or run.stderr:
 if elapsed > DEADLINE_S + LONGEST_PROBE_S + SLACK_S:
     failures.append(f"took {elapsed:.1f} s, past the {DEADLINE_S} s deadline plus one probe")
 lines = run.stdout.splitlines()
-if not lines or lines[-1] != '{"ip":"","mac":"","done":true}':
+closing = json.loads(lines[-1]) if lines else {}
+if list(closing)[:3] != ["ip", "mac", "done"] or closing.get("done") is not True or closing.get("ip") != "":
     failures.append(f"last line is not the closing line: {lines[-1:]}")
+# The closing line says how far the sweep got: part of the range, not all of it.
+hosts = 2 ** (32 - int(cidr.split("/")[1])) - 2
+if closing.get("total") != hosts or not 0 < closing.get("probed", 0) < hosts:
+    failures.append(f"closing line does not tell the cut: {lines[-1:]}")
 live = {h["ip"]: h["mac"] for h in truth["hosts"]}
 found = [json.loads(line) for line in lines[:-1]]
 wrong = [f for f in found if f["ip"] != truth["scanner"]["ip"] and live.get(f["ip"]) != f["mac"]]

@@ -2,7 +2,7 @@
 """The ARP sweep worker against the lab: every ARP-answering host with its
 true MAC (ICMP-dropping hosts included), this computer itself, nothing for
 absent addresses, well-formed lines that never interleave, the closing line
-last."""
+last with every address probed."""
 import json
 import os
 import subprocess
@@ -21,7 +21,8 @@ lines = run.stdout.split("\n")
 if lines[-1] != "":
     failures.append("output does not end with a line feed")
 lines = lines[:-1]
-closing = '{"ip":"","mac":"","done":true}'
+hosts = 2 ** (32 - int(cidr.split("/")[1])) - 2
+closing = '{"ip":"","mac":"","done":true,"probed":%d,"total":%d}' % (hosts, hosts)
 if not lines or lines[-1] != closing:
     failures.append(f"last line is not the closing line: {lines[-1:]}")
 

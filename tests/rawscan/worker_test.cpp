@@ -10,16 +10,25 @@ namespace {
 TEST(WireLine, IsCompactJSONInKeyOrder) {
     Result result{*Ipv4::parse("10.77.0.2"), {0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}};
     EXPECT_EQ(wireLine(result), R"({"ip":"10.77.0.2","mac":"0a:1b:2c:3d:4e:5f"})");
-    EXPECT_EQ(closingWireLine(), R"({"ip":"","mac":"","done":true})");
+    // Readers of the first three keys see the same line as ever.
+    EXPECT_EQ(closingWireLine({12, 254}), R"({"ip":"","mac":"","done":true,"probed":12,"total":254})");
 }
 
 TEST(RunWorker, WritesOnlyTheClosingLineWhenNothingIsProbed) {
     Context ended;
     ended.cancel();
-    for (auto [ctx, cidr] : {std::pair{Context(), "10.0.0.8/31"}, std::pair{ended, "10.0.0.0/24"}}) {
+    const struct {
+        Context ctx;
+        const char* cidr;
+        const char* out;
+    } cases[] = {
+        {Context(), "10.0.0.8/31", "{\"ip\":\"\",\"mac\":\"\",\"done\":true,\"probed\":0,\"total\":0}\n"},
+        {ended, "10.0.0.0/24", "{\"ip\":\"\",\"mac\":\"\",\"done\":true,\"probed\":0,\"total\":254}\n"},
+    };
+    for (const auto& c : cases) {
         std::string out;
-        EXPECT_TRUE(RunWorker(ctx, "lan0", cidr, [&](std::string_view line) { out += line; }));
-        EXPECT_EQ(out, "{\"ip\":\"\",\"mac\":\"\",\"done\":true}\n") << cidr;
+        EXPECT_TRUE(RunWorker(c.ctx, "lan0", c.cidr, [&](std::string_view line) { out += line; }));
+        EXPECT_EQ(out, c.out) << c.cidr;
     }
 }
 
