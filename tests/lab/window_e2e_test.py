@@ -6,13 +6,17 @@ menu and an advanced scan from its dialog are watched and read through the
 accessibility bus; the saved history, the lookups and the community signals
 are then checked against the lab's truth. A second start, in dark, scans
 again, then reads the saved scans on the history page and has the lab's
-neighbour table, pasted as text, extracted and looked up.
+neighbour table, pasted as text, extracted and looked up. A third start,
+with the key gone from the keyring, scans without an account: every row of
+a registered MAC names its vendor from the IEEE registry on this computer,
+and the names the lab's devices announce reach their rows.
 
     window_e2e_test.py --scanner BIN --lookupd BIN --out DIR
 
 Run by root inside the scanner namespace (`lab exec`); exit 77 outside the lab
 or, unless CI is set, where the desktop tools are missing."""
 import argparse
+import csv
 import importlib.util
 import json
 import os
@@ -28,13 +32,20 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import Session, SessionError, wait_until  # noqa: E402
+from desktop_session import APP_ID, Session, SessionError, wait_until  # noqa: E402
 
 TOOLS = ["Xvfb", "dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool", "xdotool", "import", "convert"]
 SCAN_TIMEOUT = 60
 ADVANCED_TIMEOUT = 75
 # Below CTest's timeout, so that the session is always taken down by this script.
-OVERALL_TIMEOUT = 160
+OVERALL_TIMEOUT = 210
+KEY_ENTRY = ["xdg:schema", "org.freedesktop.Secret.Generic", "service", APP_ID, "username", "apiKey"]
+# What the lab's devices announce, as their rows must show it: mDNS friendly
+# names (fn=, one answered 2 s late) and the product of an SSDP Server header.
+ANNOUNCED = {"10.77.0.13": "Living Room", "10.77.0.25": "Bedroom Speaker", "10.77.0.100": "Upstairs Printer",
+             "10.77.0.15": "ExampleSDK/1.6"}
+# The registry's files by how many hex digits an assignment has: the longest match wins.
+IEEE_FILES = ((9, "oui36.csv"), (9, "iab.csv"), (7, "mam.csv"), (6, "oui.csv"))
 
 failures = []
 
@@ -97,6 +108,27 @@ def oui(mac):
     if len(digits) != 12 or int(digits[:2], 16) & 2:
         return None
     return ":".join(digits[i:i + 2] for i in (0, 2, 4)).upper()
+
+
+def ieee_organizations(macs):
+    """The organisation the IEEE registry on this computer gives each MAC (None: not listed there)."""
+    dirs = [pathlib.Path(d) for d in ("/var/lib/ieee-data", "/usr/share/ieee-data") if (pathlib.Path(d) / "oui.csv").exists()]
+    if not dirs:
+        return None
+    # The newer registry, as update-ieee-data stamps it.
+    stamp = lambda d: (d / ".lastupdate").read_text().strip() if (d / ".lastupdate").exists() else ""
+    folder = max(dirs, key=stamp)
+    assignments = {}
+    for digits, name in IEEE_FILES:
+        if (folder / name).exists():
+            with open(folder / name, newline="", encoding="utf-8", errors="replace") as f:
+                for row in csv.DictReader(f):
+                    assignments.setdefault(row["Assignment"].upper(), row["Organization Name"].strip())
+    out = {}
+    for mac in macs:
+        hexmac = re.sub(r"[^0-9A-F]", "", mac.upper())
+        out[mac] = next((assignments[hexmac[:n]] for n in (9, 7, 6) if hexmac[:n] in assignments), None)
+    return out
 
 
 def history_entries(prefs):
@@ -205,6 +237,58 @@ def check_table(titles, rows, want, label):
     blank = [r[1] for r in rows if not r[0] or not r[3]]
     if blank:
         fail(f"{label}: rows without a device or vendor text: {blank}")
+
+
+def device_descriptions(window):
+    """What a screen reader hears beside each row's headline: the device text with its hint, by IP address."""
+    import window_driver
+    t = window_driver._fresh(window.table()).queryTable()
+    out = {}
+    for r in range(t.nRows):
+        ip = window_driver.text_of(t.getAccessibleAt(r, 1))
+        out[ip] = window_driver._fresh(t.getAccessibleAt(r, 0)).description or ""
+    return out
+
+
+def check_announced_names(window, label):
+    """Every announced name reached its row, even when the row was there before the browse ended."""
+    described = device_descriptions(window)
+    wrong = {ip: described.get(ip) for ip, name in ANNOUNCED.items() if not (described.get(ip) or "").endswith(name)}
+    if wrong:
+        fail(f"{label}: rows without their announced names {wrong}, expected {ANNOUNCED}")
+    else:
+        note(f"{label}: announced names in their rows: {[described[ip] for ip in ANNOUNCED]}")
+
+
+def check_vendors_without_key(rows, label):
+    """Signed out, every registered MAC is named by the registry on this computer; returns the share with a vendor."""
+    organizations = ieee_organizations([r[2] for r in rows])
+    if organizations is None:
+        fail(f"{label}: no IEEE registry on this computer (package ieee-data)")
+        return
+    wrong = [(r[1], r[2], r[3], organizations[r[2]]) for r in rows
+             if organizations[r[2]] is not None and r[3] != organizations[r[2]]]
+    if wrong:
+        fail(f"{label}: vendor column differs from the IEEE registry (ip, mac, shown, registry): {wrong}")
+    named = sum(1 for r in rows if organizations[r[2]] is not None and r[3] == organizations[r[2]])
+    listed = sum(1 for r in rows if organizations[r[2]] is not None)
+    note(f"{label}: {named} of {len(rows)} rows show a vendor ({100 * named / max(len(rows), 1):.0f} %); "
+         f"{listed} rows have a MAC the registry lists; others read "
+         f"{sorted({r[3] for r in rows if organizations[r[2]] is None})}")
+
+
+def scan_without_key(window, label, want):
+    """A scan signed out ends with the discovery summary; its rows are read once it settled."""
+    status = window.status_label()
+    before = time.monotonic()
+    window.choose("Scan Network")
+    seen = window.watch_status(status, lambda t: bool(SUMMARY.match(t)) or t.startswith("Scan failed"),
+                               SCAN_TIMEOUT, before=window.text(status))
+    note(f"{label}: {time.monotonic() - before:.1f} s; status " + " | ".join(f"{t:.2f}s {s!r}" for t, s in seen))
+    if not SUMMARY.match(seen[-1][1]):
+        fail(f"{label}: ended with {seen[-1][1]!r}")
+    time.sleep(0.5)  # the last coalesced refresh
+    return results_table(window, label, want)
 
 
 # ---------------------------------------------------------------- what a screen reader hears
@@ -407,6 +491,7 @@ def main():
                           or summaries[-1].group(2) != truth["cidr"]):
             fail(f"discovery summary {summaries[-1].group(0)!r}")
         results_table(window, "scan", pinging)
+        check_announced_names(window, "scan")
         screenshot(session, window, out, "results-light")
         check_row_menu(session, window, "Devices", "Lookup MAC address", "results")
 
@@ -445,6 +530,17 @@ def main():
         events = start_listener(session, app, out)
         check_extract_page(window, arp, answers, events)
         session.screenshot(session.window_id(), out / "extract-dark-window.png")
+        close_window(session, window, app)
+
+        # Without an account: the key leaves the keyring.
+        session.run(["secret-tool", "clear", *KEY_ENTRY])
+        app = session.start_app(args.scanner, name="app-nokey", **app_env())
+        window = window_driver.Window(app.pid)
+        window.session = session
+        rows = scan_without_key(window, "scan without a key", pinging)
+        check_vendors_without_key(rows, "scan without a key")
+        check_announced_names(window, "scan without a key")
+        screenshot(session, window, out, "results-nokey")
         close_window(session, window, app)
 
     note(f"finished in {time.monotonic() - started:.1f} s")
