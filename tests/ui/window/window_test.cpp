@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -48,6 +49,58 @@ TEST_F(WindowTest, OpensWithTitleDefaultSizeAndTheOverviewPage) {
     EXPECT_FALSE(c().updateBanner->isVisibleTo(&w));
     EXPECT_EQ(c().sidebarStatusHeading->text(), QStringLiteral("Not signed in"));
     EXPECT_EQ(c().sidebarStatusDetail->text(), QStringLiteral("Connect a key for vendor lookups"));
+}
+
+// Whether `button` is as wide as its style asks for its icon, text and
+// padding in the button's own font, and its label no wider than the button;
+// `why` says what was missing. The style centres the label and lets it run
+// into the padding, so a button cut below its size hint shows a clipped text.
+bool labelFits(const QPushButton& button, std::string& why) {
+    int label = button.fontMetrics().size(Qt::TextShowMnemonic, button.text()).width();
+    if (!button.icon().isNull()) label += button.iconSize().width() + 4;
+    const int hint = button.sizeHint().width();
+    if (button.width() >= hint && button.width() >= label) return true;
+    why = QStringLiteral("\"%1\" is %2 px wide, its size hint %3 px, its icon and text %4 px")
+              .arg(button.text())
+              .arg(button.width())
+              .arg(hint)
+              .arg(label)
+              .toStdString();
+    return false;
+}
+
+// A button's text changes with the scan ("Stop scan", then "Scan network"
+// again), so the overview is checked before and after one.
+TEST_F(WindowTest, EveryButtonShowsItsWholeTextAtTheDefaultSize) {
+    const auto checkVisibleButtons = [&](const std::string& where) {
+        // A new text's width climbs the layouts one parent per turn of the loop.
+        for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
+        int checked = 0;
+        for (const QPushButton* button : window_->findChildren<QPushButton*>()) {
+            if (!button->isVisible() || button->text().isEmpty()) continue;
+            ++checked;
+            std::string why;
+            EXPECT_TRUE(labelFits(*button, why)) << why << " on " << where;
+        }
+        EXPECT_GT(checked, 0) << where;
+    };
+    for (const bool dark : {false, true}) {
+        theme::applyVariant(*qApp, dark ? theme::Variant::Dark : theme::Variant::Light);
+        const std::string variant = dark ? " (dark)" : " (light)";
+        openShown();
+        checkVisibleButtons("the overview" + variant);
+        c().onScan();
+        EXPECT_TRUE(c().scanning);
+        checkVisibleButtons("the overview while scanning" + variant);
+        ASSERT_TRUE(testing::waitUntil([&] { return !c().scanning; }));
+        checkVisibleButtons("the overview after a scan" + variant);
+        for (const auto show : {&Controller::showExtractPage, &Controller::showHistoryPage, &Controller::showSettingsPage}) {
+            (c().*show)();
+            checkVisibleButtons(c().pageStack->currentWidget()->objectName().toStdString() + variant);
+        }
+        window_.reset();
+    }
+    theme::applyVariant(*qApp, theme::Variant::Light);
 }
 
 TEST_F(WindowTest, RestoresTheStoredSizeButNotBelowTheContentsMinimum) {
@@ -233,6 +286,7 @@ TEST_F(WindowTest, ClosingStoresTheSizeWithoutAskingWhenIdle) {
     w.resize(1200, 700);
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(questions.isEmpty());
+    ASSERT_TRUE(prefs()->WaitForWrites(std::chrono::seconds(5)));
     const settings::StoredSize stored = settings::Store(prefs(), keys_).WindowSize();
     EXPECT_EQ(QSize(qRound(stored.Width), qRound(stored.Height)), QSize(1200, 700));
 }
@@ -257,6 +311,7 @@ TEST_F(WindowTest, ClosingDuringAScanAsksFirst) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(c().userStopped);
+    ASSERT_TRUE(prefs()->WaitForWrites(std::chrono::seconds(5)));
     EXPECT_TRUE(settings::Store(prefs(), keys_).WindowSize().Ok);
 }
 
