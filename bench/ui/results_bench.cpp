@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
                 c.rows.size(), scanMs, percentile(gaps, 0.5), percentile(gaps, 0.99), percentile(gaps, 1.0));
 
     // The interface thread's part of saving a scan of 10,000 devices (the
-    // store writes it in the background).
+    // preference store's writer writes it).
     clock.restart();
     c.saveHistory("10.77.0.10/16", "", false);
     std::printf("history save of %zu rows on the interface thread: %.1f ms\n", c.rows.size(),
@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     std::printf("memory per row: %.0f bytes (sizeof(Row) %zu)\n", static_cast<double>(after - before) / kDevices,
                 sizeof(qv::rows::Row));
     qv::ui::waitForBackground(std::chrono::seconds(5));
+    (void)c.store->WaitForWrites(std::chrono::seconds(30));
 
     // The longest turn of the interface thread for a theme change from the
     // settings page and for closing the window, with the saved 10,000-device
@@ -149,11 +150,17 @@ int main(int argc, char** argv) {
     clock.restart();
     themeChoice->button(2)->click();
     QApplication::processEvents();
-    std::printf("theme change (stored and repainted) on the interface thread: %.1f ms\n",
+    std::printf("theme change (queued and repainted) on the interface thread: %.1f ms\n",
                 static_cast<double>(clock.nsecsElapsed()) / 1e6);
     clock.restart();
     c.onCloseRequested();
     std::printf("window close on the interface thread: %.1f ms\n", static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    // What the application then waits for before it ends: the queued theme
+    // and window size, each a rewrite of the file that holds the saved scan.
+    clock.restart();
+    const bool written = c.store->WaitForWrites(std::chrono::seconds(30));
+    std::printf("preference writes pending at close: %s after %.1f ms\n", written ? "written" : "NOT written",
+                static_cast<double>(clock.nsecsElapsed()) / 1e6);
     qv::ui::waitForBackground(std::chrono::seconds(5));
     return 0;
 }

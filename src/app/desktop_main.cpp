@@ -98,6 +98,10 @@ int runDesktop(int argc, char** argv) {
     // Closing cancelled what still runs (a scan, the update check, a report):
     // give it a moment to end while the application object still exists.
     ui::waitForBackground(std::chrono::seconds(3));
+    // Preference changes still queued (the window's size, a theme clicked just
+    // before closing) are written before the process ends, unless the disk
+    // hangs: the writer then logs what was left unwritten.
+    (void)(*prefs)->WaitForWrites(std::chrono::seconds(3));
     return status;
 }
 

@@ -95,4 +95,12 @@ std::expected<void, Error> Store::Clear() {
     return {};
 }
 
+void Store::AddInBackground(Entry entry, settings::WriteQueue::Done done) {
+    prefs_->Later({}, [self = *this, entry = std::move(entry)]() mutable { return self.Add(entry); }, std::move(done));
+}
+
+void Store::ClearInBackground(settings::WriteQueue::Done done) {
+    prefs_->Later({}, [self = *this]() mutable { return self.Clear(); }, std::move(done));
+}
+
 }  // namespace qv::history

@@ -76,6 +76,11 @@ public:
     // history was not cleared: ".
     std::expected<void, Error> Clear();
 
+    // Add and Clear queued on the preference store's writer, behind every
+    // change queued before them; `done` gets the outcome on that thread.
+    void AddInBackground(Entry entry, settings::WriteQueue::Done done);
+    void ClearInBackground(settings::WriteQueue::Done done);
+
 private:
     // Keeps `current` aside and logs where, unless it decoded `whole`.
     std::expected<void, Error> keepIfDamaged(std::string_view current, bool whole) const;

@@ -37,7 +37,8 @@ std::expected<void, Error> setAside(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<Preferences>, Error> Preferences::Open(std::filesystem::path file) {
+std::expected<std::shared_ptr<Preferences>, Error> Preferences::Open(std::filesystem::path file,
+                                                                    WriteQueue::LogWriter log) {
     // Leftovers of writes that were killed: harmless, so one that cannot be
     // removed does not keep the store from opening.
     (void)platform::removeInterruptedWrites(file);
@@ -52,7 +53,7 @@ std::expected<std::shared_ptr<Preferences>, Error> Preferences::Open(std::filesy
             return std::unexpected(moved.error());
         }
     }
-    return std::shared_ptr<Preferences>(new Preferences(std::move(file), std::move(values)));
+    return std::shared_ptr<Preferences>(new Preferences(std::move(file), std::move(values), std::move(log)));
 }
 
 std::expected<std::filesystem::path, Error> Preferences::DefaultFile(std::string_view appID) {
@@ -61,8 +62,8 @@ std::expected<std::filesystem::path, Error> Preferences::DefaultFile(std::string
     return *folder / appID / "preferences.json";
 }
 
-Preferences::Preferences(std::filesystem::path file, std::unique_ptr<Values> values)
-    : file_(std::move(file)), values_(std::move(values)) {}
+Preferences::Preferences(std::filesystem::path file, std::unique_ptr<Values> values, WriteQueue::LogWriter log)
+    : file_(std::move(file)), values_(std::move(values)), writes_(std::move(log)) {}
 
 Preferences::~Preferences() = default;
 
@@ -139,6 +140,12 @@ std::expected<void, Error> Preferences::UpdateText(std::string_view key, const T
     next.object[std::string(key)] = std::move(*changed);
     return commit(std::move(next));
 }
+
+void Preferences::Later(std::string slot, WriteQueue::Write write, WriteQueue::Done done) {
+    writes_.Enqueue(std::move(slot), std::move(write), std::move(done));
+}
+
+bool Preferences::WaitForWrites(std::chrono::milliseconds timeout) { return writes_.WaitForWrites(timeout); }
 
 std::expected<void, Error> Preferences::commit(Values next) {
     if (auto written = platform::replaceFileAtomically(file_, jsonText(next.object)); !written)

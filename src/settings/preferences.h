@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "base/error.h"
+#include "settings/write_queue.h"
 
 namespace qv::settings {
 
@@ -20,17 +22,22 @@ namespace qv::settings {
 // written to the file at once by an atomic replace before it becomes visible;
 // a change that cannot be written is not made and returns the error. Safe for
 // use from many threads. Other processes' changes to the file are not seen.
+// The interface thread queues its changes with Later instead of waiting for
+// the disk.
 class Preferences {
 public:
     // Reads `file` (absent means empty), after removing what writes of it
     // that were killed left behind. A file that does not hold a JSON
     // object is moved aside to "<file>.damaged-<UTC time>" beside it and the store
     // starts empty; only a file that cannot be read at all is an error.
-    static std::expected<std::shared_ptr<Preferences>, Error> Open(std::filesystem::path file);
+    // `log` gets the queued writes' failures (see WriteQueue).
+    static std::expected<std::shared_ptr<Preferences>, Error> Open(std::filesystem::path file,
+                                                                   WriteQueue::LogWriter log = {});
 
     // The file of the application `appID` in the user's configuration folder.
     static std::expected<std::filesystem::path, Error> DefaultFile(std::string_view appID);
 
+    // Writes what is still queued first.
     ~Preferences();
     // The file that holds the values; damaged values are kept aside beside it.
     const std::filesystem::path& File() const;
@@ -60,9 +67,17 @@ public:
     using TextChange = std::function<std::optional<std::string>(std::string_view current)>;
     std::expected<void, Error> UpdateText(std::string_view key, const TextChange& change);
 
+    // Runs `write` (which calls the setters above) on this store's writer
+    // thread, behind every write queued before it; `slot` and `done` as in
+    // WriteQueue::Enqueue. The value is seen by reads once it is written.
+    void Later(std::string slot, WriteQueue::Write write, WriteQueue::Done done = {});
+    // Blocks until every queued write has run, at most `timeout`; false when
+    // time ran out (and logged).
+    bool WaitForWrites(std::chrono::milliseconds timeout);
+
 private:
     struct Values;
-    Preferences(std::filesystem::path file, std::unique_ptr<Values> values);
+    Preferences(std::filesystem::path file, std::unique_ptr<Values> values, WriteQueue::LogWriter log);
     std::expected<void, Error> setValue(std::string_view key, nlohmann::json value);
     Values snapshot() const;
     // Writes `next` and makes it current; the caller holds writeLock_.
@@ -72,6 +87,8 @@ private:
     std::mutex writeLock_;   // one writer at a time, across its disk write
     mutable std::mutex lock_;  // values_, held only to copy or swap them
     std::unique_ptr<Values> values_;
+    // Last, so that it runs what is queued while the rest still exists.
+    WriteQueue writes_;
 };
 
 }  // namespace qv::settings

@@ -2,6 +2,15 @@
 
 namespace qv::settings {
 
+namespace {
+
+std::expected<void, Error> writeWindowSize(Preferences& prefs, float width, float height) {
+    if (auto stored = prefs.SetFloat(windowWidthKey, width); !stored) return stored;
+    return prefs.SetFloat(windowHeightKey, height);
+}
+
+}  // namespace
+
 Store::Store(std::shared_ptr<Preferences> prefs, std::shared_ptr<platform::CredentialEntry> apiKeyEntry,
              APIKeyHolder::Timing timing)
     : prefs_(prefs), apiKey_(std::move(prefs), std::move(apiKeyEntry), timing) {}
@@ -30,12 +39,23 @@ std::string Store::BaseURL() const { return prefs_->Text(baseURLKey); }
 
 std::expected<void, Error> Store::SetBaseURL(std::string_view url) { return prefs_->SetText(baseURLKey, url); }
 
+void Store::SetBaseURLInBackground(std::string url, WriteQueue::Done done) {
+    prefs_->Later(std::string(baseURLKey), [prefs = prefs_, url = std::move(url)] { return prefs->SetText(baseURLKey, url); },
+                  std::move(done));
+}
+
 std::string Store::Theme() const {
     std::string theme = prefs_->Text(themeKey);
     return theme.empty() ? std::string("system") : theme;
 }
 
 std::expected<void, Error> Store::SetTheme(std::string_view theme) { return prefs_->SetText(themeKey, theme); }
+
+void Store::SetThemeInBackground(std::string theme, WriteQueue::Done done) {
+    prefs_->Later(std::string(themeKey),
+                  [prefs = prefs_, theme = std::move(theme)] { return prefs->SetText(themeKey, theme); },
+                  std::move(done));
+}
 
 StoredSize Store::WindowSize() const {
     const double width = prefs_->Float(windowWidthKey);
@@ -45,8 +65,12 @@ StoredSize Store::WindowSize() const {
 }
 
 std::expected<void, Error> Store::SetWindowSize(float width, float height) {
-    if (auto stored = prefs_->SetFloat(windowWidthKey, width); !stored) return stored;
-    return prefs_->SetFloat(windowHeightKey, height);
+    return writeWindowSize(*prefs_, width, height);
+}
+
+void Store::SetWindowSizeInBackground(float width, float height, WriteQueue::Done done) {
+    prefs_->Later(std::string(windowWidthKey),
+                  [prefs = prefs_, width, height] { return writeWindowSize(*prefs, width, height); }, std::move(done));
 }
 
 bool Store::CommunityReportingEnabled() const { return prefs_->Flag(communityReportingKey, true); }
@@ -54,5 +78,12 @@ bool Store::CommunityReportingEnabled() const { return prefs_->Flag(communityRep
 std::expected<void, Error> Store::SetCommunityReportingEnabled(bool enabled) {
     return prefs_->SetFlag(communityReportingKey, enabled);
 }
+
+void Store::SetCommunityReportingEnabledInBackground(bool enabled, WriteQueue::Done done) {
+    prefs_->Later(std::string(communityReportingKey),
+                  [prefs = prefs_, enabled] { return prefs->SetFlag(communityReportingKey, enabled); }, std::move(done));
+}
+
+bool Store::WaitForWrites(std::chrono::milliseconds timeout) { return prefs_->WaitForWrites(timeout); }
 
 }  // namespace qv::settings

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -28,7 +29,9 @@ struct StoredSize {
 
 // The user's typed settings over the preference store, and the API key in the
 // credential store. Setters return the error when the value could not be
-// stored. Thread-safe.
+// stored; their InBackground forms queue the write on the preference store's
+// writer (the last value wins) and give its outcome to `done` on that thread.
+// Thread-safe.
 class Store {
 public:
     Store(std::shared_ptr<Preferences> prefs, std::shared_ptr<platform::CredentialEntry> apiKeyEntry,
@@ -59,17 +62,25 @@ public:
 
     std::string BaseURL() const;
     std::expected<void, Error> SetBaseURL(std::string_view url);
+    void SetBaseURLInBackground(std::string url, WriteQueue::Done done);
 
     // "system" when the stored text is empty or absent; any other text as stored.
     std::string Theme() const;
     std::expected<void, Error> SetTheme(std::string_view theme);
+    void SetThemeInBackground(std::string theme, WriteQueue::Done done);
 
     // Ok only when both stored values are greater than 0.
     StoredSize WindowSize() const;
     std::expected<void, Error> SetWindowSize(float width, float height);
+    void SetWindowSizeInBackground(float width, float height, WriteQueue::Done done);
 
     bool CommunityReportingEnabled() const;
     std::expected<void, Error> SetCommunityReportingEnabled(bool enabled);
+    void SetCommunityReportingEnabledInBackground(bool enabled, WriteQueue::Done done);
+
+    // Blocks until every queued preference write has run, at most `timeout`;
+    // false when time ran out (and logged).
+    bool WaitForWrites(std::chrono::milliseconds timeout);
 
 private:
     std::shared_ptr<Preferences> prefs_;

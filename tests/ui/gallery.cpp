@@ -42,7 +42,11 @@ namespace {
 using namespace qv;
 
 void save(QWidget& widget, const QDir& out, const QString& name) {
-    QCoreApplication::processEvents();
+    // A widget whose text or font just changed (the scan button after a
+    // scan) asks for its new width one parent layout per turn of the event
+    // loop: grabbed after one turn, "Scan network" was cut to the width of
+    // "Stop scan".
+    for (int turn = 0; turn < 50; ++turn) QCoreApplication::processEvents();
     const QString file = out.filePath(name + QStringLiteral(".png"));
     if (!widget.grab().save(file)) {
         std::fprintf(stderr, "ui_gallery: cannot write %s\n", qPrintable(file));

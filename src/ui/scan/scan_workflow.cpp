@@ -23,7 +23,6 @@
 #include "ui/widgets/embedded_progress.h"
 #include "ui/widgets/importance.h"
 #include "ui/window/controller.h"
-#include "ui/window/background.h"
 #include "ui/window/main_window.h"
 #include "ui/window/post.h"
 #include "ui/widgets/utf8_text.h"
@@ -227,11 +226,11 @@ void Controller::saveHistory(const std::string& subnetLabel, const std::string& 
                                  row->PossibleOrganization, row->DeviceLabel, row->Notes, row->Randomized,
                                  row->VendorKnown, row->Virtualized, row->Explanation});
     }
-    // Encoding and syncing a large scan takes longer than a frame: the store,
-    // safe from any thread, writes it off the interface thread. A failure is
-    // added to the final status, unless a new scan has begun.
-    runInBackground([store = history, entry = std::move(entry), window = QPointer<MainWindow>(window)] {
-        const auto added = store->Add(entry);
+    // Encoding and syncing a large scan takes longer than a frame: the
+    // preference store's writer saves it. A failure is added to the final
+    // status, unless a new scan has begun.
+    history->AddInBackground(std::move(entry), [window = QPointer<MainWindow>(window)](
+                                                   const std::expected<void, Error>& added) {
         if (added) {
             // A history page open meanwhile shows the scan at once.
             return postToUi([window] {

@@ -15,6 +15,7 @@
 
 namespace qv::ui {
 
+
 void Controller::hideAllPages() {
     for (QWidget* page : {overviewPage, extractPage, historyPage, settingsPage}) {
         if (page) page->hide();
@@ -80,8 +81,9 @@ void Controller::onCloseRequested() {
             scanCancel();
         }
     }
-    // A size that cannot be stored only costs the next start its size.
-    (void)store->SetWindowSize(static_cast<float>(window->width()), static_cast<float>(window->height()));
+    // A size that cannot be stored only costs the next start its size; the
+    // writer logs it. The application waits for it once the window is gone.
+    store->SetWindowSizeInBackground(static_cast<float>(window->width()), static_cast<float>(window->height()), {});
     lifetime.cancel();
     window->closeNow();
 }

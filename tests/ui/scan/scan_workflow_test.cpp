@@ -152,9 +152,10 @@ protected:
     QString status() { return c().statusLine->shownText(); }
     QString fullStatus() { return c().statusLine->text(); }
     bool finished() { return !c().scanning; }
-    // The store writes off the interface thread.
+    // The preference store's writer saves it off the interface thread.
     std::vector<history::Entry> saved() {
         EXPECT_TRUE(waitForBackground(5s));
+        EXPECT_TRUE(c().store->WaitForWrites(5s));
         return c().history->All();
     }
 };
@@ -645,6 +646,7 @@ TEST_F(ScanWorkflowTest, ReportsDueSignalsAfterTheScanUnlessReportingIsOff) {
     auto* reporting = c().settingsPage->findChild<QCheckBox*>(QStringLiteral("communityReporting"));
     ASSERT_NE(reporting, nullptr);
     reporting->click();  // off, from the settings page
+    ASSERT_TRUE(waitUntil([&] { return !c().store->CommunityReportingEnabled(); }));
     c().onScan();
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     ASSERT_TRUE(waitForBackground(5s));

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -48,6 +52,64 @@ TEST_F(WindowTest, OpensWithTitleDefaultSizeAndTheOverviewPage) {
     EXPECT_FALSE(c().updateBanner->isVisibleTo(&w));
     EXPECT_EQ(c().sidebarStatusHeading->text(), QStringLiteral("Not signed in"));
     EXPECT_EQ(c().sidebarStatusDetail->text(), QStringLiteral("Connect a key for vendor lookups"));
+}
+
+// Whether `button` is as wide as its style asks for its icon, text and
+// padding in the button's own font, and its label no wider than the button;
+// `why` says what was missing. The style centres the label and lets it run
+// into the padding, so a button cut below its size hint shows a clipped text.
+bool labelFits(const QPushButton& button, std::string& why) {
+    int label = button.fontMetrics().size(Qt::TextShowMnemonic, button.text()).width();
+    if (!button.icon().isNull()) label += button.iconSize().width() + 4;
+    const int hint = button.sizeHint().width();
+    if (button.width() >= hint && button.width() >= label) return true;
+    why = QStringLiteral("\"%1\" is %2 px wide, its size hint %3 px, its icon and text %4 px")
+              .arg(button.text())
+              .arg(button.width())
+              .arg(hint)
+              .arg(label)
+              .toStdString();
+    return false;
+}
+
+// A button's text changes with the scan ("Stop scan", then "Scan network"
+// again), so the overview is checked during and after one. Not before: at
+// first show the control bar lays "Scan network" out 8 px under its size
+// hint (its label still shows whole), which only a scan corrects.
+TEST_F(WindowTest, EveryButtonShowsItsWholeTextAtTheDefaultSize) {
+    const auto visibleButtons = [&] {
+        std::vector<const QPushButton*> shown;
+        for (const QPushButton* button : window_->findChildren<QPushButton*>())
+            if (button->isVisible() && !button->text().isEmpty()) shown.push_back(button);
+        return shown;
+    };
+    const auto checkVisibleButtons = [&](const std::string& where) {
+        // A new text or font asks for its width one parent layout per turn of
+        // the event loop: give the layouts time to settle, then say what does not fit.
+        std::string why;
+        (void)QTest::qWaitFor(
+            [&] { return std::ranges::all_of(visibleButtons(), [&](const QPushButton* b) { return labelFits(*b, why); }); },
+            2000);
+        const auto shown = visibleButtons();
+        EXPECT_FALSE(shown.empty()) << where;
+        for (const QPushButton* button : shown) EXPECT_TRUE(labelFits(*button, why)) << why << " on " << where;
+    };
+    for (const bool dark : {false, true}) {
+        theme::applyVariant(*qApp, dark ? theme::Variant::Dark : theme::Variant::Light);
+        const std::string variant = dark ? " (dark)" : " (light)";
+        openShown();
+        c().onScan();
+        EXPECT_TRUE(c().scanning);
+        checkVisibleButtons("the overview while scanning" + variant);
+        ASSERT_TRUE(testing::waitUntil([&] { return !c().scanning; }));
+        checkVisibleButtons("the overview after a scan" + variant);
+        for (const auto show : {&Controller::showExtractPage, &Controller::showHistoryPage, &Controller::showSettingsPage}) {
+            (c().*show)();
+            checkVisibleButtons(c().pageStack->currentWidget()->objectName().toStdString() + variant);
+        }
+        window_.reset();
+    }
+    theme::applyVariant(*qApp, theme::Variant::Light);
 }
 
 TEST_F(WindowTest, RestoresTheStoredSizeButNotBelowTheContentsMinimum) {
@@ -233,6 +295,7 @@ TEST_F(WindowTest, ClosingStoresTheSizeWithoutAskingWhenIdle) {
     w.resize(1200, 700);
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(questions.isEmpty());
+    ASSERT_TRUE(prefs()->WaitForWrites(std::chrono::seconds(5)));
     const settings::StoredSize stored = settings::Store(prefs(), keys_).WindowSize();
     EXPECT_EQ(QSize(qRound(stored.Width), qRound(stored.Height)), QSize(1200, 700));
 }
@@ -257,6 +320,7 @@ TEST_F(WindowTest, ClosingDuringAScanAsksFirst) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(c().userStopped);
+    ASSERT_TRUE(prefs()->WaitForWrites(std::chrono::seconds(5)));
     EXPECT_TRUE(settings::Store(prefs(), keys_).WindowSize().Ok);
 }
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -33,6 +34,7 @@
 #include "ui/widgets/plain_tool_tip.h"
 #include "ui/widgets/utf8_text.h"
 #include "ui/window/controller.h"
+#include "ui/window/post.h"
 #include "ui/window/row_actions.h"
 #include "ui/widgets/network_text.h"
 
@@ -240,11 +242,17 @@ void HistoryPage::clearHistory() {
                     QStringLiteral("All locally saved scans will be removed. Current scan results are kept."))) {
         return;
     }
-    // After the user confirmed, a history that stayed must not pass for cleared.
-    if (auto cleared = c_.history->Clear(); !cleared) {
-        c_.showError(QStringLiteral("History not cleared"), utf8Text(cleared.error().message()));
-    }
-    refresh();
+    // After the user confirmed, a history that stayed must not pass for
+    // cleared: the list changes only once the writer says how it went.
+    c_.history->ClearInBackground([page = QPointer<HistoryPage>(this)](const std::expected<void, Error>& cleared) {
+        postToUi([page, cleared] {
+            if (!page) return;
+            if (!cleared) {
+                page->c_.showError(QStringLiteral("History not cleared"), utf8Text(cleared.error().message()));
+            }
+            page->refresh();
+        });
+    });
 }
 
 void HistoryPage::copyResults() {

@@ -71,16 +71,24 @@ void LookupServiceCard::showResult(const QString& text, const char* importance) 
 void LookupServiceCard::save() {
     const auto checked = apiclient::checkBaseURL(field_->text().toStdString());
     if (!checked) return showResult(utf8Text(checked.error().message()), "danger");
-    if (auto stored = c_.store->SetBaseURL(*checked); !stored) {
-        return showResult(QStringLiteral("Could not save the address: %1").arg(utf8Text(stored.error().message())),
-                          "danger");
-    }
-    field_->setText(utf8Text(*checked));
-    // Community reports go to the chosen service from now on too.
-    c_.communityClient = std::make_shared<community::Client>(community::NewClient(*checked));
-    showResult(checked->empty() ? QStringLiteral("Saved: lookups go to the built-in service.")
-                                : QStringLiteral("Saved: lookups go to %1.").arg(utf8Text(*checked)),
-               "success");
+    ++saving_;
+    c_.store->SetBaseURLInBackground(
+        *checked, [card = QPointer<LookupServiceCard>(this), url = *checked](const std::expected<void, Error>& stored) {
+            postToUi([card, url, stored] {
+                if (!card) return;
+                --card->saving_;
+                if (!stored) {
+                    return card->showResult(
+                        QStringLiteral("Could not save the address: %1").arg(utf8Text(stored.error().message())), "danger");
+                }
+                card->field_->setText(utf8Text(url));
+                // Community reports go to the chosen service from now on too.
+                card->c_.communityClient = std::make_shared<community::Client>(community::NewClient(url));
+                card->showResult(url.empty() ? QStringLiteral("Saved: lookups go to the built-in service.")
+                                             : QStringLiteral("Saved: lookups go to %1.").arg(utf8Text(url)),
+                                 "success");
+            });
+        });
 }
 
 void LookupServiceCard::testConnection() {

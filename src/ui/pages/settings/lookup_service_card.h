@@ -22,7 +22,8 @@ public:
     explicit LookupServiceCard(Controller& c, QWidget* parent = nullptr);
     ~LookupServiceCard() override;
 
-    // Checks and stores the field's address; a refused one is not stored.
+    // Checks the field's address and queues it to be stored; a refused one is
+    // not stored. The result line says how the write went.
     void save();
     // Asks the field's address (the built-in one when empty) for its version.
     void testConnection();
@@ -30,6 +31,8 @@ public:
     QLineEdit* field() const { return field_; }
     QLabel* result() const { return result_; }
     bool testing() const { return testing_; }
+    // A save's write has not answered yet.
+    bool saving() const { return saving_ > 0; }
 
 private:
     void showResult(const QString& text, const char* importance);
@@ -40,6 +43,7 @@ private:
     QPushButton* test_ = nullptr;
     QLabel* result_ = nullptr;
     bool testing_ = false;
+    int saving_ = 0;
     // Ends a test in flight when the card goes.
     Context lifetime_;
     std::uint64_t testId_ = 0;

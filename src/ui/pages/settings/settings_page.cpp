@@ -83,16 +83,25 @@ QWidget* header() {
     return box;
 }
 
+// The outcome handler of a queued preference write: a failure shows
+// `message` with its cause while the window still exists.
+settings::WriteQueue::Done toastIfNotSaved(Controller& c, QString message) {
+    return [&c, window = QPointer<QWidget>(c.window), message](const std::expected<void, Error>& stored) {
+        if (stored) return;
+        postToUi([&c, window, message, cause = stored.error().message()] {
+            if (window) c.showToast(message.arg(QString::fromStdString(cause)));
+        });
+    };
+}
+
 QWidget* appearanceCard(Controller& c) {
     const int selected = static_cast<int>(theme::parseVariant(c.store->Theme()));
     auto* choice = new SegmentedControl({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")},
                                         selected, [&c](int index) {
                                             const auto variant = static_cast<theme::Variant>(index);
                                             theme::applyVariant(*c.app, variant);
-                                            if (auto stored = c.store->SetTheme(theme::variantString(variant)); !stored) {
-                                                c.showToast(QStringLiteral("Could not save the theme: %1")
-                                                                .arg(QString::fromStdString(stored.error().message())));
-                                            }
+                                            c.store->SetThemeInBackground(std::string(theme::variantString(variant)),
+                                                                          toastIfNotSaved(c, QStringLiteral("Could not save the theme: %1")));
                                         });
     choice->setObjectName(QStringLiteral("themeChoice"));
     choice->setAccessibleName(QStringLiteral("App appearance"));
@@ -182,11 +191,19 @@ QWidget* privacyCard(Controller& c, QWidget* page) {
     reporting->setAccessibleName(title);
     reporting->setChecked(c.store->CommunityReportingEnabled());
     QObject::connect(reporting, &QCheckBox::toggled, page, [&c, reporting](bool on) {
-        if (auto stored = c.store->SetCommunityReportingEnabled(on); !stored) {
-            const QSignalBlocker quiet(reporting);
-            reporting->setChecked(!on);
-            c.showToast(QStringLiteral("Could not save the choice: %1").arg(QString::fromStdString(stored.error().message())));
-        }
+        const auto toast = toastIfNotSaved(c, QStringLiteral("Could not save the choice: %1"));
+        c.store->SetCommunityReportingEnabledInBackground(
+            on, [&c, toast, box = QPointer<QCheckBox>(reporting)](const std::expected<void, Error>& stored) {
+                toast(stored);
+                if (stored) return;
+                // The box shows what is stored, whichever of several quick
+                // clicks failed.
+                postToUi([&c, box] {
+                    if (!box) return;
+                    const QSignalBlocker quiet(box.data());
+                    box->setChecked(c.store->CommunityReportingEnabled());
+                });
+            });
     });
     auto* explanation = wrapped(QStringLiteral(
         "Shares which vendor prefixes show up as which kind of device (phone, tablet, computer, other) so device "

@@ -198,7 +198,7 @@ TEST_F(HistoryPageTest, SelectionStaysWhileValidAndFallsBackToTheFirst) {
 
     answer = true;
     page().clearButton()->click();
-    EXPECT_TRUE(showsEmptyState());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsEmptyState(); }, 5000));
     save({e("10.0.9.0/24")});
     c().showHistoryPage();
     EXPECT_EQ(page().selectedIndex(), 0);
@@ -222,9 +222,10 @@ TEST_F(HistoryPageTest, ClearingAsksFirstAndKeepsTheCurrentScan) {
 
     answer = true;
     page().clearButton()->click();
+    EXPECT_EQ(page().snapshotItems().size(), 1u) << "the list stays until the clear is written";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsEmptyState(); }, 5000));
     EXPECT_TRUE(c().history->All().empty());
     EXPECT_TRUE(prefs()->Text(history::historyKey).empty());
-    EXPECT_TRUE(showsEmptyState());
     EXPECT_EQ(c().rows.size(), 1u);
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -239,8 +240,8 @@ TEST_F(HistoryPageTest, PartlyDamagedHistoryShowsWhatReadsAndClearingKeepsTheRes
 
     answer = true;
     page().clearButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsEmptyState(); }, 5000));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    EXPECT_TRUE(showsEmptyState());
     const auto copies = damagedCopies();
     ASSERT_EQ(copies.size(), 1u);
     QFile copy(QString::fromStdString(copies[0].string()));
@@ -269,6 +270,7 @@ TEST_F(HistoryPageTest, ClearingThatCannotBeStoredSaysSoAndKeepsTheList) {
         errors.clear();
         answer = true;
         page().clearButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 5000));
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].startsWith(QStringLiteral("History not cleared | ") + t.cause)) << errors[0].toStdString();
         EXPECT_EQ(prefs()->Text(history::historyKey), t.stored);

@@ -24,6 +24,11 @@ protected:
         return *found;
     }
     QString result() { return card().result()->text(); }
+    // Saves the field's address, waiting for the write's answer.
+    void save() {
+        card().save();
+        ASSERT_TRUE(waitUntil([&] { return !card().saving(); }));
+    }
     QString importance() { return card().result()->property("importance").toString(); }
     // Types `url` and tests it, waiting for the answer.
     void test(const QString& url) {
@@ -39,22 +44,22 @@ TEST_F(LookupServiceCardTest, RefusesAddressesTheKeyMustNotGoToAndStoresTheRest)
                              "http://lookup.example.com", "https://user@lookup.example.com", "https://"};
     for (const char* url : refused) {
         card().field()->setText(QString::fromUtf8(url));
-        card().save();
+        save();
         EXPECT_EQ(importance(), QStringLiteral("danger")) << url;
         EXPECT_TRUE(result().startsWith(QStringLiteral("apiclient: "))) << result().toStdString();
         EXPECT_EQ(c().store->BaseURL(), "") << url;
     }
     card().field()->setText(QStringLiteral("  https://lookup.example.com/ "));
-    card().save();
+    save();
     EXPECT_EQ(c().store->BaseURL(), "https://lookup.example.com");
     EXPECT_EQ(card().field()->text(), QStringLiteral("https://lookup.example.com"));
     EXPECT_EQ(result(), QStringLiteral("Saved: lookups go to https://lookup.example.com."));
 
     card().field()->setText(QStringLiteral("http://127.0.0.1:8787"));
-    card().save();
+    save();
     EXPECT_EQ(c().store->BaseURL(), "http://127.0.0.1:8787");
     card().field()->clear();
-    card().save();
+    save();
     EXPECT_EQ(c().store->BaseURL(), "");
     EXPECT_EQ(result(), QStringLiteral("Saved: lookups go to the built-in service."));
 }

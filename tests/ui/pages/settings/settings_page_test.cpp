@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,13 +153,13 @@ TEST_F(SettingsPageTest, ThemeChoiceStartsFromTheStoredTextAndRecoloursTheWindow
     const QColor lightBackground = w.palette().color(QPalette::Window);
 
     choice->button(2)->click();
-    EXPECT_EQ(c().store->Theme(), "dark");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c().store->Theme() == "dark"; }, 5000));
     EXPECT_EQ(theme::currentVariant(), theme::Variant::Dark);
     EXPECT_EQ(w.palette().color(QPalette::Window), theme::color("background", true));
     EXPECT_NE(w.palette().color(QPalette::Window), lightBackground);
 
     choice->button(0)->click();
-    EXPECT_EQ(c().store->Theme(), "system");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c().store->Theme() == "system"; }, 5000));
     EXPECT_EQ(theme::currentVariant(), theme::Variant::System);
     theme::applyVariant(*qApp, theme::Variant::Light);
 }
@@ -171,14 +173,39 @@ TEST_F(SettingsPageTest, ReportingSwitchStartsOnAndStoresEveryChange) {
     EXPECT_TRUE(reporting->text().isEmpty());
     EXPECT_EQ(reporting->accessibleName(), QStringLiteral("Help improve device detection"));
     reporting->click();
-    EXPECT_FALSE(c().store->CommunityReportingEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !c().store->CommunityReportingEnabled(); }, 5000));
     reporting->click();
-    EXPECT_TRUE(c().store->CommunityReportingEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c().store->CommunityReportingEnabled(); }, 5000));
 
     c().store->SetCommunityReportingEnabled(false).value();
     window_.reset();
     open();
     EXPECT_FALSE(find<QCheckBox>("communityReporting")->isChecked());
+}
+
+// The writes run after the click returns; a late failure still reaches the
+// user, and the switch goes back to what is stored.
+TEST_F(SettingsPageTest, ChoicesThatCannotBeStoredSaySoAfterTheClick) {
+    guardReports = false;
+    MainWindow& w = open();
+    w.show();
+    // A folder where the preference file belongs makes every write fail.
+    QFile::remove(dir_.filePath("prefs.json"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("prefs.json/taken")));
+    const auto toastSays = [&](const QString& text) {
+        return QTest::qWaitFor([&] { return c().toast && c().toast->label()->text().startsWith(text); }, 5000);
+    };
+
+    auto* reporting = find<QCheckBox>("communityReporting");
+    reporting->click();
+    EXPECT_FALSE(reporting->isChecked()) << "the click shows at once";
+    EXPECT_TRUE(toastSays(QStringLiteral("Could not save the choice: settings: cannot save the preferences")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reporting->isChecked(); }, 5000));
+
+    find<SegmentedControl>("themeChoice")->button(2)->click();
+    EXPECT_TRUE(toastSays(QStringLiteral("Could not save the theme: settings: cannot save the preferences")));
+    EXPECT_EQ(c().store->Theme(), "system");
+    theme::applyVariant(*qApp, theme::Variant::Light);
 }
 
 TEST_F(SettingsPageTest, AboutOpensTheDocumentationAndTheLicences) {
