@@ -43,6 +43,22 @@ function(qv_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
+# qv_discovered_tests_environment(target VAR=value...)
+# Gives every test that gtest_discover_tests found in `target` these variables.
+# Discovery's own PROPERTIES flattens a list value, so ENVIRONMENT with two
+# variables would lose all but the first: instead a file that CTest reads
+# after the discovered tests sets the property on each of them.
+function(qv_discovered_tests_environment target)
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake")
+  set(environment "${ARGN}")
+  file(GENERATE OUTPUT "${file}" CONTENT
+"foreach(test IN LISTS ${target}_TESTS)
+  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${environment}\")
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
 # qv_fuzz_target(name SOURCES ... [DEPS ...] [CORPUS dir])
 # A function LLVMFuzzerTestOneInput(data, size) built two ways: by default
 # under CTest as a bounded replay of its seed corpus plus random mutations

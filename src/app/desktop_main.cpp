@@ -4,9 +4,12 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 
+#include <cstdio>
+
 #include "product/metadata.h"
 #include "base/context.h"
 #include "platform/single_instance.h"
+#include "platform/termination.h"
 #include "settings/preferences.h"
 #include "settings/settings.h"
 #include "theme/brand.h"
@@ -30,10 +33,12 @@ std::optional<ui::UpdateOffer> latestRelease(const Context& ctx, const std::stri
     return ui::UpdateOffer{result->LatestVersion, result->DownloadURL};
 }
 
-std::expected<std::shared_ptr<settings::Preferences>, Error> openPreferences() {
-    const auto file = settings::Preferences::DefaultFile(product::kAppID);
-    if (!file) return std::unexpected(file.error());
-    return settings::Preferences::Open(*file);
+// Said on standard error, and in a dialog where a person can see one: an
+// offscreen run (a test, a script) would wait on it forever.
+void tellUser(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    QMessageBox::critical(nullptr, QLatin1String(product::kAppName), text);
 }
 
 // The token a launcher hands a program it starts, so that the window it
@@ -46,7 +51,7 @@ std::string launcherToken() {
 }
 
 // Brings `window` to the front whenever another start of the application asks.
-void answerLaterStarts(platform::SingleInstance& instance, QWidget& window) {
+QSocketNotifier* answerLaterStarts(platform::SingleInstance& instance, QWidget& window) {
     auto* notifier = new QSocketNotifier(instance.listenDescriptor(), QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&instance, &window] {
         const auto token = instance.acceptActivation();
@@ -57,11 +62,24 @@ void answerLaterStarts(platform::SingleInstance& instance, QWidget& window) {
         window.raise();
         window.activateWindow();
     });
+    return notifier;
+}
+
+// A termination request (a logout, `kill`) closes the windows as the user
+// would, so the window's size is kept and the wind-down of runDesktop runs.
+void closeOnTerminationRequests(int descriptor, QApplication& application) {
+    if (descriptor < 0) return;
+    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+        platform::clearTerminationRequests();
+        QApplication::closeAllWindows();
+    });
 }
 
 }  // namespace
 
 int runDesktop(int argc, char** argv) {
+    const int terminationRequests = platform::terminationRequests();
     QApplication::setApplicationName(QLatin1String(product::kAppName));
     QApplication::setApplicationVersion(QLatin1String(product::kAppVersion));
     QApplication::setOrganizationDomain(QStringLiteral("quorvalan.com"));
@@ -70,21 +88,36 @@ int runDesktop(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     theme::watchSystemScheme(application);
     theme::applyVariant(application, theme::Variant::System);
+    closeOnTerminationRequests(terminationRequests, application);
 
-    // Two copies would each write back their own preferences and history and
-    // so undo each other's changes: a later start brings the first forward.
-    const auto claim = platform::claimSingleInstance(product::kAppID, launcherToken());
-    if (!claim) {
-        QMessageBox::critical(nullptr, QLatin1String(product::kAppName),
-                              QStringLiteral("Quorvalan Scanner is already running but does not respond (%1).")
-                                  .arg(QString::fromStdString(claim.error().message())));
+    const auto file = settings::Preferences::DefaultFile(product::kAppID);
+    if (!file) {
+        tellUser(QString::fromStdString(file.error().message()));
         return 1;
     }
-    if (claim->outcome == platform::InstanceClaim::Outcome::BroughtToFront) return 0;
+    // Two copies would each write back their own preferences and history and
+    // so undo each other's changes: a later start brings the first forward,
+    // or waits for one that is closing.
+    auto claim =
+        platform::claimSingleInstance(product::kAppID, file->parent_path(), {.activationToken = launcherToken()});
+    if (!claim) {
+        tellUser(QStringLiteral("Quorvalan Scanner is already running but does not respond (%1).")
+                     .arg(QString::fromStdString(claim.error().message())));
+        return 1;
+    }
+    switch (claim->outcome) {
+        case platform::InstanceClaim::Outcome::BroughtToFront: return 0;
+        case platform::InstanceClaim::Outcome::AlreadyRunning:
+            tellUser(QStringLiteral("Quorvalan Scanner is already running: switch to its window. This start cannot "
+                                    "bring it forward (%1).")
+                         .arg(QString::fromStdString(claim->why)));
+            return 1;
+        case platform::InstanceClaim::Outcome::First: break;
+    }
 
-    const auto prefs = openPreferences();
+    const auto prefs = settings::Preferences::Open(*file);
     if (!prefs) {
-        QMessageBox::critical(nullptr, QLatin1String(product::kAppName), QString::fromStdString(prefs.error().message()));
+        tellUser(QString::fromStdString(prefs.error().message()));
         return 1;
     }
     const auto window = ui::NewWindow(application, {.prefs = *prefs,
@@ -92,9 +125,14 @@ int runDesktop(int argc, char** argv) {
                                                     .latestRelease = latestRelease,
                                                     .scanSource = std::nullopt,
                                                     .historyClock = std::nullopt});
-    if (claim->instance) answerLaterStarts(*claim->instance, *window);
+    QSocketNotifier* laterStarts = nullptr;
+    if (claim->instance->answersLaterStarts()) laterStarts = answerLaterStarts(*claim->instance, *window);
     window->show();
     const int status = QApplication::exec();
+    // From here on a new start waits for the lock instead of asking this
+    // copy, which no longer shows a window.
+    delete laterStarts;
+    claim->instance->stopAnswering();
     // Closing cancelled what still runs (a scan, the update check, a report):
     // give it a moment to end while the application object still exists.
     ui::waitForBackground(std::chrono::seconds(3));
@@ -102,6 +140,9 @@ int runDesktop(int argc, char** argv) {
     // before closing) are written before the process ends, unless the disk
     // hangs: the writer then logs what was left unwritten.
     (void)(*prefs)->WaitForWrites(std::chrono::seconds(3));
+    // The lock goes with the process, after anything still running has
+    // written its last: only then may a new copy read the files.
+    claim->instance->keepLockUntilExit();
     return status;
 }
 

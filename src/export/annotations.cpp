@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "base/utf8.h"
 #include "export/header.h"
@@ -44,18 +45,25 @@ std::string zeekField(std::string_view text) {
 
 std::optional<Error> writeNftables(std::ostream& out, const std::vector<ExportRecord>& records, const ExportMeta& meta) {
     std::vector<std::string> elements;
+    std::set<std::string> written;
+    std::size_t leftOut = 0;
     for (const auto& record : records) {
         const auto mac = nftablesMAC(record.MAC);
-        if (!mac) continue;
+        if (!mac) {
+            ++leftOut;
+            continue;
+        }
+        // One address written two ways is one element: the first row's.
+        if (!written.insert(*mac).second) continue;
         std::string element = *mac;
         if (const auto note = sanitizeNftComment(comment(record)); !note.empty()) {
             element += " comment \"" + note + "\"";
         }
         elements.push_back(std::move(element));
     }
-    ExportMeta written = meta;
-    written.Shown -= static_cast<long long>(records.size() - elements.size());
-    const auto header = headerLines(written);
+    ExportMeta counted = meta;
+    counted.Shown -= static_cast<long long>(leftOut);
+    const auto header = headerLines(counted);
     std::string text = "#!/usr/sbin/nft -f\n# " + header[0] + "\n# " + header[1] + "\n\n";
     text += "table bridge quorvalan {\n\tset quorvalan_devices {\n\t\ttype ether_addr\n";
     if (!elements.empty()) {

@@ -24,7 +24,8 @@ std::optional<Error> writeExtractJSON(std::ostream& out, const std::vector<apicl
 // An nftables script defining the set "quorvalan_devices" of the records' MACs,
 // each in colon form. A record whose MAC is not a MAC address is left out
 // (one bad element would make nft refuse the whole file) and not counted as
-// shown in the header; nonMACRecords tells the caller how many.
+// shown in the header; nonMACRecords tells the caller how many. Records
+// with the same address (written two ways) make one element, the first's.
 std::optional<Error> writeNftables(std::ostream& out, const std::vector<ExportRecord>& records, const ExportMeta& meta);
 // A Zeek annotation file of tab-separated records.
 std::optional<Error> writeZeek(std::ostream& out, const std::vector<ExportRecord>& records, const ExportMeta& meta);

@@ -17,7 +17,7 @@ struct CredentialRead {
         Found,      // `secret` holds the entry
         Missing,    // the store is open and holds no entry
         Locked,     // the entry, or the keyring that would hold it, is locked
-        NoService,  // no credential store answers; `detail` says why
+        NoService,  // no credential store is there (no bus, nobody owns the name); `detail` says why
     };
     State state = State::Missing;
     std::string secret;
@@ -34,6 +34,7 @@ public:
     virtual ~CredentialEntry() = default;
 
     // Never unlocks: a locked keyring is reported as such, not as "missing".
+    // A store that is there but fails (a timeout, a refusal) is an error.
     virtual std::expected<CredentialRead, Error> read(const Context& ctx) = 0;
     // Asks the store to unlock what holds the entry; an error when it stays
     // locked (the user dismissed the prompt) or cannot be reached.

@@ -20,6 +20,21 @@ KeyringState keyringStateOf(const std::expected<platform::CredentialRead, Error>
     return {};
 }
 
+// What the store said after a write failed: the read's state (locked, no
+// service), with the write's own failure as the detail, since that is what
+// the user must see; a store that reads fine but did not write has Failed.
+KeyringState afterFailedWrite(const std::expected<platform::CredentialRead, Error>& answer, const Error& failure) {
+    using Status = KeyringState::Status;
+    KeyringState state = keyringStateOf(answer);
+    if (state.status == Status::Open || state.status == Status::Unknown) state.status = Status::Failed;
+    state.detail = failure.message();
+    return state;
+}
+
+// How long a write that was cancelled waits to learn whether the store took
+// it all the same; reading never asks the user anything.
+constexpr auto kReadBackWait = std::chrono::seconds(5);
+
 // A store call that never starts once its context has ended.
 std::expected<void, Error> writeEntry(platform::CredentialEntry& entry, const Context& ctx, const std::string& key) {
     if (auto ended = ctx.err()) return std::unexpected(*ended);
@@ -116,6 +131,11 @@ void APIKeyHolder::SetListener(std::function<void()> changed) {
     listener_ = std::move(changed);
 }
 
+bool APIKeyHolder::WaitUntilIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock guard(lock_);
+    return readDone_.wait_for(guard, timeout, [this] { return !reading_ && !writing_ && jobs_.empty(); });
+}
+
 void APIKeyHolder::startReadLocked() {
     reading_ = true;
     readRequested_ = true;
@@ -176,9 +196,12 @@ void APIKeyHolder::writeLoop() {
         if (jobs_.empty()) return;
         std::function<void()> job = std::move(jobs_.front());
         jobs_.pop_front();
+        writing_ = true;
         guard.unlock();
         job();
         guard.lock();
+        writing_ = false;
+        readDone_.notify_all();
     }
 }
 
@@ -204,12 +227,17 @@ std::expected<void, Error> APIKeyHolder::store(const std::string& key, const Con
     const Context call = ctx.withCancel();
     const Context::Subscription endWithHolder = life_.onDone([call] { call.cancel(); });
     if (key.empty()) return signOut(call);
-    if (auto stored = writeEntry(*entry_, call, key); !stored) {
+    auto stored = writeEntry(*entry_, call, key);
+    // A cancel can reach us after the store took the key: then the key the
+    // store holds is the one in use, and the caller hears that it was saved.
+    if (!stored && stored.error().isCanceled() && storeHolds(key)) stored = std::expected<void, Error>();
+    if (!stored) {
         if (!stored.error().isCanceled()) {
-            // Tell the caller's caller why, from the store's own answer.
+            // Tell the caller's caller why: the write's own failure, in the
+            // state the store is in now.
             const auto answer = entry_->read(call);
             std::lock_guard guard(lock_);
-            noteKeyringState(answer);
+            if (answer || !answer.error().isCanceled()) keyring_ = afterFailedWrite(answer, stored.error());
         }
         return std::unexpected(Error::wrap("settings: cannot store the API key", stored.error()));
     }
@@ -228,7 +256,8 @@ std::expected<void, Error> APIKeyHolder::signOut(const Context& call) {
     // application's own file, and the user asked for the key to go.
     const bool hadLegacy = prefs_->Has(legacyAPIKeyKey);
     const auto removedLegacy = prefs_->Remove(legacyAPIKeyKey);
-    const auto erased = writeEntry(*entry_, call, "");
+    auto erased = writeEntry(*entry_, call, "");
+    if (!erased && erased.error().isCanceled() && storeHolds(std::nullopt)) erased = std::expected<void, Error>();
     {
         std::lock_guard guard(lock_);
         if (erased) {
@@ -252,6 +281,15 @@ std::expected<void, Error> APIKeyHolder::signOut(const Context& call) {
                                            erased.error()));
     }
     return {};
+}
+
+bool APIKeyHolder::storeHolds(const std::optional<std::string>& key) {
+    if (life_.done()) return false;
+    const auto answer = entry_->read(life_.withTimeout(kReadBackWait));
+    if (!answer) return false;
+    using State = platform::CredentialRead::State;
+    if (!key) return answer->state == State::Missing;
+    return answer->state == State::Found && answer->secret == *key;
 }
 
 void APIKeyHolder::SetInBackground(std::string key, Context ctx, Done done) {

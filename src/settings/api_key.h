@@ -33,7 +33,7 @@ struct KeyringState {
         Failed,     // answered with an error
     };
     Status status = Status::Unknown;
-    std::string detail;  // the store's own words for NoService and Failed
+    std::string detail;  // the store's own words: why NoService, or what failed (a write's own failure)
 
     bool operator==(const KeyringState&) const = default;
 };
@@ -87,14 +87,19 @@ public:
     // different from the copy, or the keyring's state changes; Set does not
     // call it.
     void SetListener(std::function<void()> changed);
+    // Waits until no read or write runs or waits to run, at most `timeout`;
+    // true when idle.
+    bool WaitUntilIdle(std::chrono::milliseconds timeout);
 
     // Queues storing `key` (deleting the entry when empty) and removing the
     // legacy copy; `done` runs on the writing thread with the outcome. A
     // failed or cancelled write changes nothing, with one exception: signing
     // out (the empty key) removes the legacy copy from the preferences even
-    // when the store cannot be reached, and the error then says so. After a
-    // failed write Keyring tells why. Supersedes a pending move of the legacy
-    // key.
+    // when the store cannot be reached, and the error then says so. A cancel
+    // that came too late (the store holds the new key, or no longer holds
+    // one) counts as success. After a failed write Keyring tells the state
+    // and, as its detail, the write's own failure. Supersedes a pending move
+    // of the legacy key.
     void SetInBackground(std::string key, Context ctx, Done done);
     // SetInBackground, waiting for its outcome.
     std::expected<void, Error> Set(std::string_view key, const Context& ctx = Context());
@@ -107,6 +112,9 @@ private:
     void queueMigrationLocked(std::string legacy, std::uint64_t generation);
     std::expected<void, Error> store(const std::string& key, const Context& ctx);
     std::expected<void, Error> signOut(const Context& ctx);
+    // Whether the store now holds `key` (nullopt: no entry), read without
+    // unlocking; false when it cannot tell.
+    bool storeHolds(const std::optional<std::string>& key);
     // Takes the state from a read's answer; true when it changed. Holds lock_.
     bool noteKeyringState(const std::expected<platform::CredentialRead, Error>& answer);
     void writeLoop();
@@ -127,7 +135,8 @@ private:
 
     bool reading_ = false;
     bool readRequested_ = false;
-    std::condition_variable readDone_;
+    bool writing_ = false;
+    std::condition_variable readDone_;  // also when a write job ends
     std::chrono::steady_clock::time_point readDeadline_;
     std::optional<std::chrono::steady_clock::time_point> lastReadEnd_;
     std::thread reader_;

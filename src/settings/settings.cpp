@@ -35,6 +35,8 @@ void Store::UnlockKeyring(Context ctx, APIKeyHolder::Done done) { apiKey_.Unlock
 
 void Store::OnAPIKeyChanged(std::function<void()> changed) { apiKey_.SetListener(std::move(changed)); }
 
+bool Store::WaitUntilAPIKeyIdle(std::chrono::milliseconds timeout) { return apiKey_.WaitUntilIdle(timeout); }
+
 std::string Store::BaseURL() const { return prefs_->Text(baseURLKey); }
 
 std::expected<void, Error> Store::SetBaseURL(std::string_view url) { return prefs_->SetText(baseURLKey, url); }

@@ -59,6 +59,10 @@ public:
     // Called on a background thread when a read finds a different key or the
     // keyring's state changes.
     void OnAPIKeyChanged(std::function<void()> changed);
+    // Waits until the key store has no read or write running or waiting,
+    // at most `timeout`; true when it is idle. Lets a caller (a test) know
+    // that nothing more will happen without a new request.
+    bool WaitUntilAPIKeyIdle(std::chrono::milliseconds timeout);
 
     std::string BaseURL() const;
     std::expected<void, Error> SetBaseURL(std::string_view url);

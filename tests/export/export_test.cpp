@@ -258,12 +258,20 @@ TEST_F(Export, NftablesFilesLoad) {
     auto results = sampleResults();
     results[1].Input = "f4bd.9e00.0001";
     results[2].Input = "00-1a-2b-3c-4d-5e";
+    // The same address again, written another way: one element, the first.
+    results.push_back(results[2]);
+    results.back().Input = "00:1A:2B:3C:4D:5E";
+    results.back().Organization = "Second Vendor";
     std::ostringstream overview, extract;
     ASSERT_FALSE(writeNftables(overview, rowRecords(pointers(rows), true), {kWhen, 6, 6, ""}));
-    ASSERT_FALSE(writeNftables(extract, extractRecords(results), {kWhen, 5, 5, ""}));
+    ASSERT_FALSE(writeNftables(extract, extractRecords(results), {kWhen, 6, 6, ""}));
     EXPECT_NE(overview.str().find("# 5 of 6 rows"), std::string::npos);
     EXPECT_NE(extract.str().find("\t\t\tf4:bd:9e:00:00:01 comment"), std::string::npos) << extract.str();
-    EXPECT_NE(extract.str().find("\t\t\t00:1a:2b:3c:4d:5e comment"), std::string::npos) << extract.str();
+    const std::string text = extract.str();
+    const auto first = text.find("\t\t\t00:1a:2b:3c:4d:5e comment");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("00:1a:2b:3c:4d:5e", first + 4), std::string::npos) << text;
+    EXPECT_EQ(text.find("Second Vendor"), std::string::npos) << text;
 
     if (!canCheckNftables()) {
         const char* ci = std::getenv("CI");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -20,18 +21,26 @@ std::vector<Ipv4> range(std::uint32_t first, std::uint32_t count) {
 }
 
 TEST(Stream, ProbesEveryAddressWithAtMost32InFlightAndReportsAnswers) {
-    std::atomic<int> inFlight{0}, peak{0};
+    // The first probes hold until all slots are taken, so the peak is the
+    // limit itself on any machine; a sweep that never fills them fails at the
+    // generous outer bound instead of passing with a lower peak.
+    std::mutex lock;
+    std::condition_variable filled;
+    int inFlight = 0, peak = 0;
+    bool released = false;
     auto resolve = [&](const Context&, Ipv4 address) -> std::optional<platform::HardwareAddress> {
-        const int now = ++inFlight;
-        int seen = peak.load();
-        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        {
+            std::unique_lock guard(lock);
+            peak = std::max(peak, ++inFlight);
+            if (inFlight == static_cast<int>(sendARPConcurrency)) released = true;
+            filled.notify_all();
+            EXPECT_TRUE(filled.wait_for(guard, 30s, [&] { return released; })) << "the slots never filled";
+            released = true;
+            --inFlight;
         }
-        std::this_thread::sleep_for(2ms);
-        --inFlight;
         if (address.value % 3 != 0) return std::nullopt;
         return platform::HardwareAddress{0x0a, 0, 0, 0, 0, static_cast<std::uint8_t>(address.value)};
     };
-    std::mutex lock;
     std::set<std::uint32_t> answered;
     auto done = stream(Context(), "", range(1, 200), [&](const Result& r) {
         std::lock_guard guard(lock);
@@ -43,8 +52,7 @@ TEST(Stream, ProbesEveryAddressWithAtMost32InFlightAndReportsAnswers) {
     EXPECT_EQ(done->probed, 200u);
     EXPECT_EQ(done->total, 200u);
     EXPECT_EQ(answered.size(), 66u);  // multiples of 3 in 1..200
-    EXPECT_LE(peak, sendARPConcurrency);
-    EXPECT_GE(peak, 8);  // probes really run concurrently
+    EXPECT_EQ(peak, static_cast<int>(sendARPConcurrency));
 }
 
 // The coverage says how far a cut sweep got, which its caller reports.

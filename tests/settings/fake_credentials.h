@@ -30,6 +30,12 @@ public:
     // Writes wait for writeGate alone and then succeed: the store had the
     // secret before the cancellation reached it.
     std::atomic<bool> finishesDespiteCancel{false};
+    // Writes wait for writeGate alone, store the secret and then report the
+    // cancellation that came meanwhile, as a D-Bus call cancelled after its
+    // request went out does.
+    std::atomic<bool> storesThenReportsCancel{false};
+    // Whether any write was given a deadline: writes wait for a person.
+    std::atomic<bool> writeHadDeadline{false};
     std::atomic<int> reads{0};
     std::atomic<int> readsDone{0};
     std::atomic<int> writes{0};
@@ -82,7 +88,8 @@ public:
 private:
     std::expected<void, Error> change(const Context& ctx, std::optional<std::string> text) {
         ++writes;
-        if (writeGate && finishesDespiteCancel) {
+        if (ctx.deadline()) writeHadDeadline = true;
+        if (writeGate && (finishesDespiteCancel || storesThenReportsCancel)) {
             writeGate->wait();
         } else if (writeGate) {
             const Context held = writeGate->withCancel();
@@ -95,6 +102,7 @@ private:
         if (noService) return std::unexpected(Error("secret service: " + *noService));
         if (locked) return std::unexpected(Error("secret service: the collection is locked"));
         secret = std::move(text);
+        if (auto ended = ctx.err(); ended && storesThenReportsCancel) return std::unexpected(*ended);
         return {};
     }
 

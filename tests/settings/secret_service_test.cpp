@@ -1,11 +1,14 @@
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "base/context.h"
 #include "settings/settings.h"
 #include "eventually.h"
+#include "prompt_monitor.h"
 #include "scratch_dir.h"
 
 namespace qv::settings {
@@ -69,10 +72,34 @@ TEST_F(SecretServiceTest, StoreKeepsTheKeyInTheKeyringAcrossRestarts) {
     EXPECT_EQ(testing::readAll(file).find("replaced"), std::string::npos);
 }
 
-// A keyring that locked (a screen lock, a timeout) is reported as locked at
-// once, without an unlock request: the private keyring's daemon has no
-// display, so a request would fail and read as "no key". Runs last in this
-// binary's keyring, which it leaves locked.
+// A Cancel can reach the keyring before or after it stored the key: either
+// way the outcome is true to what the keyring holds, and the key in use is
+// that one. The cancel comes at a different point of the call each round.
+TEST_F(SecretServiceTest, ACancelledSaveIsTrueToWhatTheKeyringHolds) {
+    auto entry = platform::systemCredentialEntry("com.quorvalan.scanner.test", "cancelled");
+    ASSERT_TRUE(entry->write(Context(), "before"));
+    Store store(Preferences::Open(dir_.path() / "c.json").value(), entry);
+    ASSERT_EQ(store.APIKey(), "before");
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const std::string key = "key-" + std::to_string(round);
+        const Context userCancel;
+        std::promise<std::expected<void, Error>> done;
+        store.SetAPIKeyInBackground(key, userCancel, [&](auto r) { done.set_value(std::move(r)); });
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 500));
+        userCancel.cancel();
+        const auto outcome = done.get_future().get();
+        const auto held = secretOf(entry->read(Context()));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(outcome.has_value(), *held == key) << (outcome ? "saved" : outcome.error().message());
+        EXPECT_EQ(store.APIKey(), *held);
+    }
+    ASSERT_TRUE(entry->erase(Context()));
+}
+
+// A keyring that locked (a screen lock, a timeout) is reported as locked,
+// without an unlock request: the bus carries no Unlock or Prompt until the
+// user asks. Runs last in this binary's keyring, which it leaves locked.
 TEST_F(SecretServiceTest, ALockedKeyringIsAStateNotAMissingKey) {
     auto entry = platform::systemCredentialEntry("com.quorvalan.scanner.test", "locked");
     ASSERT_TRUE(entry->write(Context(), "kept"));
@@ -80,18 +107,36 @@ TEST_F(SecretServiceTest, ALockedKeyringIsAStateNotAMissingKey) {
                           "org.freedesktop.Secret.Service.Lock "
                           "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null"),
               0);
-    const auto began = std::chrono::steady_clock::now();
+    testing::PromptMonitor bus;
+    ASSERT_TRUE(bus.ready()) << "dbus-monitor did not watch the session bus";
     const auto read = entry->read(Context());
     ASSERT_TRUE(read) << read.error().message();
     EXPECT_EQ(read->state, platform::CredentialRead::State::Locked);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
     {
-        Store store(Preferences::Open(dir_.path() / "p.json").value(), entry);
-        EXPECT_EQ(store.APIKey(), "");
-        EXPECT_TRUE(testing::eventually([&] { return store.Keyring().status == KeyringState::Status::Locked; }));
+        // Reads as often as the window may ask for them: every one answers
+        // "locked" and none asks the user.
+        Store store(Preferences::Open(dir_.path() / "p.json").value(), entry,
+                    {.retryAfter = std::chrono::milliseconds(0), .refreshGap = std::chrono::milliseconds(0)});
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(store.APIKey(), "");
+            store.RefreshAPIKey();
+            ASSERT_TRUE(store.WaitUntilAPIKeyIdle(std::chrono::seconds(30)));
+        }
+        EXPECT_EQ(store.Keyring().status, KeyringState::Status::Locked);
+        EXPECT_EQ(bus.promptingCalls(), 0) << "no Unlock or Prompt without the user's action";
+
+        // The user asks: the unlock goes out (and, with no prompter here,
+        // comes back still locked), which shows that the monitor sees it.
+        std::promise<std::expected<void, Error>> unlocked;
+        store.UnlockKeyring(Context(), [&](std::expected<void, Error> r) { unlocked.set_value(std::move(r)); });
+        const auto outcome = unlocked.get_future().get();
+        EXPECT_FALSE(outcome);
+        const auto calls = bus.promptingCalls();
+        ASSERT_TRUE(calls);
+        EXPECT_GE(*calls, 1);
     }
 
-    // Nothing above asked to unlock it: it is still locked. (It stays so: the
+    // Nothing above unlocked it: it is still locked. (It stays so: the
     // private keyring ends with this run, and it is the last test to use it.)
     const auto again = entry->read(Context());
     ASSERT_TRUE(again);

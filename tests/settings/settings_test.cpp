@@ -21,6 +21,10 @@ using testing::eventually;
 using testing::FakeCredentialEntry;
 using testing::ScratchDir;
 
+// Outer bound for waits on the key store's threads: generous, since only a
+// fault makes a test reach it.
+constexpr auto kIdleWait = 30s;
+
 // A steady clock that moves only when the test says so.
 class ManualClock {
 public:
@@ -138,7 +142,7 @@ TEST_F(SettingsTest, LegacyKeyMovesOnceALockedStoreOpens) {
     auto s = store({.refreshGap = 0ms});
     EXPECT_EQ(s->APIKey(), "legacy-key");
     ASSERT_TRUE(eventually([&] { return s->Keyring().status == KeyringState::Status::Locked; }));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(s->WaitUntilAPIKeyIdle(kIdleWait));
     EXPECT_EQ(entry_->writes, 0) << "a write into a locked keyring would ask the user, unasked";
     EXPECT_EQ(entry_->unlocks, 0);
     EXPECT_EQ(prefs()->Text("quorvalan.apiKey"), "legacy-key") << "never dropped before the store holds it";
@@ -232,7 +236,7 @@ TEST_F(SettingsTest, AKnownKeyIsNeverReadAgain) {
         s->RefreshAPIKey();
         (void)s->APIKey();
     }
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(s->WaitUntilAPIKeyIdle(kIdleWait));
     EXPECT_EQ(entry_->reads, 1);
     EXPECT_EQ(entry_->unlocks, 0);
     EXPECT_EQ(s->APIKey(), "k");
@@ -304,7 +308,7 @@ TEST_F(SettingsTest, RefreshRightAfterAReadDoesNotAskAgain) {
     auto s = store({.refreshGap = 10s});
     EXPECT_EQ(s->APIKey(), "");
     s->RefreshAPIKey();
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(s->WaitUntilAPIKeyIdle(kIdleWait));
     EXPECT_EQ(entry_->reads, 1) << "a dismissed unlock prompt must not come straight back";
 }
 
@@ -328,10 +332,11 @@ TEST_F(SettingsTest, SlowWritesRunInTheBackgroundWithoutATimeLimitAndCanBeCancel
     EXPECT_EQ(entry_->stored(), "old");
     EXPECT_EQ(s->APIKey(), "old");
 
-    // Longer than any prompt limit the store ever had: a person types a password.
+    // No time limit of its own: a person types a password into the prompt.
     std::promise<std::expected<void, Error>> saved;
     s->SetAPIKeyInBackground("new", Context(), [&](auto r) { saved.set_value(std::move(r)); });
-    std::this_thread::sleep_for(2100ms);
+    ASSERT_TRUE(eventually([&] { return entry_->writes == 2; }));
+    EXPECT_FALSE(entry_->writeHadDeadline);
     gate.cancel();
     EXPECT_TRUE(saved.get_future().get());
     EXPECT_EQ(entry_->stored(), "new");
@@ -363,24 +368,68 @@ TEST_F(SettingsTest, AKeySetWhileTheFirstReadIsOutWins) {
     ASSERT_TRUE(racing.SetAPIKey("new"));
     readAnswers.cancel();  // the read comes back with the key it found before
     ASSERT_TRUE(eventually([&] { return entry_->readsDone == 1; }));
-    std::this_thread::sleep_for(50ms);  // past the read's own bookkeeping
+    ASSERT_TRUE(racing.WaitUntilAPIKeyIdle(kIdleWait));  // past the read's own bookkeeping
     EXPECT_EQ(racing.APIKey(), "new");
 }
 
 TEST_F(SettingsTest, DestroyingTheStoreEndsHangingReadsAndWrites) {
-    entry_->readDelay = 60s;
+    // Neither call would ever end by itself: only the store's end stops them.
+    entry_->readGate = Context();
     entry_->writeGate = Context();
-    const auto start = std::chrono::steady_clock::now();
     std::promise<std::expected<void, Error>> saved;
     auto outcome = saved.get_future();
-    {
+    auto destroyed = std::async(std::launch::async, [&] {
         auto s = store({.readWait = 1ms});
         s->APIKey();
         s->SetAPIKeyInBackground("k", Context(), [&](auto r) { saved.set_value(std::move(r)); });
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        ASSERT_TRUE(eventually([&] { return entry_->writes == 1; }));
+    });
+    ASSERT_EQ(destroyed.wait_for(60s), std::future_status::ready) << "the store's end waits for calls it cannot end";
     ASSERT_EQ(outcome.wait_for(0s), std::future_status::ready);
     EXPECT_FALSE(outcome.get());
+}
+
+// The write's own failure is what the user reads, in the state the store is
+// in afterwards: a keyring that stayed locked, or one that reads but did not
+// write.
+TEST_F(SettingsTest, AFailedSaveKeepsItsOwnCause) {
+    using Status = KeyringState::Status;
+    entry_->locked = true;
+    auto s = store();
+    EXPECT_FALSE(s->SetAPIKey("new-key"));
+    EXPECT_EQ(s->Keyring(), (KeyringState{Status::Locked, "secret service: the collection is locked"}));
+
+    auto failing = std::make_shared<FakeCredentialEntry>();
+    Store refusing(prefs(), failing);
+    EXPECT_EQ(refusing.APIKey(), "");
+    failing->failure = Error("secret service: Timeout was reached");
+    EXPECT_FALSE(refusing.SetAPIKey("new-key"));
+    EXPECT_EQ(refusing.Keyring(), (KeyringState{Status::Failed, "secret service: Timeout was reached"}));
+}
+
+// A cancel that reaches the store after it took the change: what the store
+// holds is what the window uses, and the caller hears that it happened.
+TEST_F(SettingsTest, ACancelThatLosesToTheStoreCountsAsDone) {
+    for (const std::string key : {"new-key", ""}) {
+        SCOPED_TRACE(key);
+        auto entry = std::make_shared<FakeCredentialEntry>();
+        entry->secret = "old";
+        const Context gate;
+        entry->writeGate = gate;
+        entry->storesThenReportsCancel = true;
+        Store s(prefs(), entry);
+        ASSERT_EQ(s.APIKey(), "old");
+        std::promise<std::expected<void, Error>> done;
+        const Context userCancel;
+        s.SetAPIKeyInBackground(key, userCancel, [&](auto r) { done.set_value(std::move(r)); });
+        ASSERT_TRUE(eventually([&] { return entry->writes == 1; }));
+        userCancel.cancel();
+        gate.cancel();
+        const auto outcome = done.get_future().get();
+        EXPECT_TRUE(outcome) << outcome.error().message();
+        EXPECT_EQ(entry->stored(), key.empty() ? std::nullopt : std::optional<std::string>(key));
+        EXPECT_EQ(s.APIKey(), key);
+    }
 }
 
 }  // namespace

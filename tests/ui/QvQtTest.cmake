@@ -14,7 +14,9 @@ function(qv_qt_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Test GTest::gtest GTest::gmock)
   qv_warnings(${name})
   target_compile_definitions(${name} PRIVATE QV_TEST_IEEE_DATA="${PROJECT_SOURCE_DIR}/tests/rows/fixtures/ieee")
-  # TIMEOUT first: the discovery script splits the environment list at its ";".
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${QV_QT_TEST_RUNTIME_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # Not QV_QT_TEST_RUNTIME_DIR: this function may run in a folder other
+  # than the one that first included this file and set it.
+  qv_discovered_tests_environment(${name}
+    "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/qt-test-runtime")
 endfunction()

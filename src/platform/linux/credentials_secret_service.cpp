@@ -23,6 +23,21 @@ const SecretSchema& genericSchema() {
     return schema;
 }
 
+// Only a store that is not there at all: no session bus, or no owner of the
+// Secret Service name that the bus could start. Anything else (a daemon that
+// timed out, refused or crashed) is a failure with its own cause.
+bool serviceAbsent(const GError* error) {
+    if (!error) return false;
+    if (error->domain == G_DBUS_ERROR)
+        return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+               error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND;
+    if (error->domain == G_IO_ERROR)
+        return error->code == G_IO_ERROR_NOT_FOUND || error->code == G_IO_ERROR_CONNECTION_REFUSED ||
+               // "Cannot autolaunch D-Bus without X11 $DISPLAY": no bus address at all.
+               (error->code == G_IO_ERROR_FAILED && !g_getenv("DBUS_SESSION_BUS_ADDRESS"));
+    return false;
+}
+
 struct GErrorFree {
     void operator()(GError* e) const { g_error_free(e); }
 };
@@ -73,9 +88,9 @@ public:
         std::unique_ptr<SecretService, ObjectUnref> service(
             secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, call.get(), &error));
         if (!service) {
-            if (ctx.err()) return std::unexpected(call.failure(error));
+            if (ctx.err() || !serviceAbsent(error)) return std::unexpected(call.failure(error));
             std::unique_ptr<GError, GErrorFree> owned(error);
-            return CredentialRead{CredentialRead::State::NoService, {}, error ? error->message : "unknown failure"};
+            return CredentialRead{CredentialRead::State::NoService, {}, error->message};
         }
         // Without SECRET_SEARCH_UNLOCK: a locked item is listed, never unlocked.
         auto items = search(service.get(), call, SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS, &error);
@@ -127,7 +142,11 @@ public:
         g_list_free(objects);
         ItemList unlockedObjects(unlocked);
         if (error) return std::unexpected(call.failure(error));
-        if (count == 0) return std::unexpected(Error("secret service: the keyring stayed locked"));
+        // The Secret Service reports a prompt that could not be shown as one
+        // the user dismissed: the error cannot tell them apart.
+        if (count == 0)
+            return std::unexpected(Error("secret service: the keyring stayed locked (its unlock prompt was closed "
+                                         "or could not be shown)"));
         return {};
     }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <fmt/core.h>
@@ -87,27 +88,39 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-// Asks the copy behind `address` to come to the front. The first copy binds
-// its socket right after taking the lock, so a refused or missing socket is
-// tried again until the deadline.
-std::expected<void, Error> askFirstCopy(const sockaddr_un& address, std::string_view token) {
-    // Generous: the first copy answers once its window is built.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    int lastError = 0;
-    while (Clock::now() < deadline) {
-        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (!fd) return std::unexpected(instanceError("socket", errno));
-        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            lastError = errno;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
-        }
-        if (!writeAll(fd.get(), fmt::format("{} {}\n", requestWord, token)))
-            return std::unexpected(instanceError("send to the running copy", errno));
-        if (readLine(fd.get(), deadline) == answer) return {};
-        return std::unexpected(Error("single instance: the running copy did not answer"));
+enum class Asked {
+    Answered,     // it will come to the front
+    Unreachable,  // no socket (yet, or any more) to connect to
+    Closing,      // it took the connection and closed it unanswered
+};
+
+// One request to the copy behind `address` to come to the front, waiting for
+// its answer until `deadline`. `lastError` keeps why a connect failed.
+std::expected<Asked, Error> askOnce(const sockaddr_un& address, std::string_view token, Clock::time_point deadline,
+                                    int& lastError) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return std::unexpected(instanceError("socket", errno));
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        lastError = errno;
+        return Asked::Unreachable;
     }
-    return std::unexpected(instanceError("reach the running copy", lastError ? lastError : ETIMEDOUT));
+    // A copy that stopped listening meanwhile resets the connection.
+    if (!writeAll(fd.get(), fmt::format("{} {}\n", requestWord, token))) return Asked::Closing;
+    const std::string reply = readLine(fd.get(), deadline);
+    if (reply == answer) return Asked::Answered;
+    if (reply.empty() && Clock::now() < deadline) return Asked::Closing;
+    return std::unexpected(Error("single instance: the running copy did not answer"));
+}
+
+std::expected<UniqueFd, Error> listenOn(const sockaddr_un& address, const std::string& path) {
+    // A socket left by a copy that was killed: the lock says nobody owns it.
+    ::unlink(path.c_str());
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listener) return std::unexpected(instanceError("socket", errno));
+    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return std::unexpected(instanceError("bind " + path, errno));
+    if (::listen(listener.get(), 8) != 0) return std::unexpected(instanceError("listen", errno));
+    return listener;
 }
 
 }  // namespace
@@ -116,15 +129,22 @@ SingleInstance::SingleInstance(int lock, int listener, std::string socketPath)
     : lock_(lock), listener_(listener), socketPath_(std::move(socketPath)) {}
 
 SingleInstance::~SingleInstance() {
+    stopAnswering();
+    if (lock_ >= 0) ::close(lock_);
+}
+
+void SingleInstance::stopAnswering() {
+    if (listener_ < 0) return;
     // Unlinked while the lock is still held, so no later copy loses its socket.
     ::unlink(socketPath_.c_str());
     ::close(listener_);
-    ::close(lock_);
+    listener_ = -1;
 }
 
 int SingleInstance::listenDescriptor() const { return listener_; }
 
 std::optional<std::string> SingleInstance::acceptActivation() {
+    if (listener_ < 0) return std::nullopt;
     UniqueFd peer(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
     if (!peer) return std::nullopt;
     ucred credentials{};
@@ -141,34 +161,61 @@ std::optional<std::string> SingleInstance::acceptActivation() {
     return token;
 }
 
-std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, std::string_view activationToken) {
-    const auto folder = privateRuntimeFolder();
-    if (!folder) return InstanceClaim{.outcome = InstanceClaim::Outcome::Unguarded, .instance = {}, .why = folder.error()};
-    const std::string base = *folder + "/" + std::string(appID);
-    const std::string socketPath = base + ".socket";
-    const auto address = socketAddress(socketPath);
-    if (!address)
-        return InstanceClaim{.outcome = InstanceClaim::Outcome::Unguarded, .instance = {}, .why = "runtime folder path too long"};
+std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, const std::filesystem::path& lockFolder,
+                                                        const InstanceClaimOptions& options) {
+    std::error_code created;
+    std::filesystem::create_directories(lockFolder, created);
+    if (created)
+        return std::unexpected(
+            Error(fmt::format("single instance: create {}: {}", lockFolder.string(), created.message())));
+    const auto lockPath = lockFolder / "instance.lock";
+    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!lock) return std::unexpected(instanceError("open " + lockPath.string(), errno));
 
-    UniqueFd lock(::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock) return std::unexpected(instanceError("open the lock in " + *folder, errno));
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) return std::unexpected(instanceError("lock", errno));
-        if (auto asked = askFirstCopy(*address, activationToken); !asked) return std::unexpected(asked.error());
-        return InstanceClaim{.outcome = InstanceClaim::Outcome::BroughtToFront, .instance = {}, .why = {}};
+    // The socket lives in the private runtime folder only: anywhere else
+    // another user could take or answer it. Without one the lock still guards.
+    const auto folder = privateRuntimeFolder();
+    std::string socketPath;
+    std::optional<sockaddr_un> address;
+    std::string noSocket;
+    if (!folder) {
+        noSocket = folder.error();
+    } else {
+        socketPath = *folder + "/" + std::string(appID) + ".socket";
+        address = socketAddress(socketPath);
+        if (!address) noSocket = "runtime folder path too long";
     }
 
-    // A socket left by a copy that was killed: the lock says nobody owns it.
-    ::unlink(socketPath.c_str());
-    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!listener) return std::unexpected(instanceError("socket", errno));
-    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
-        return std::unexpected(instanceError("bind " + socketPath, errno));
-    if (::listen(listener.get(), 8) != 0) return std::unexpected(instanceError("listen", errno));
-    return InstanceClaim{.outcome = InstanceClaim::Outcome::First,
-                         .instance = std::unique_ptr<SingleInstance>(
-                             new SingleInstance(lock.release(), listener.release(), socketPath)),
-                         .why = {}};
+    const auto deadline = Clock::now() + (address ? options.waitWithSocket : options.waitWithoutSocket);
+    bool waiting = false;
+    int lastError = 0;
+    for (;;) {
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) break;
+        if (errno != EWOULDBLOCK) return std::unexpected(instanceError("lock " + lockPath.string(), errno));
+        if (!waiting && options.onWaiting) options.onWaiting();
+        waiting = true;
+        if (address) {
+            const auto asked = askOnce(*address, options.activationToken, deadline, lastError);
+            if (!asked) return std::unexpected(asked.error());
+            if (*asked == Asked::Answered) return InstanceClaim{InstanceClaim::Outcome::BroughtToFront, {}, {}};
+        }
+        // Unreachable or closing: a copy that is starting binds its socket
+        // soon, one that is closing lets go of the lock soon.
+        if (Clock::now() >= deadline) {
+            if (!address) return InstanceClaim{InstanceClaim::Outcome::AlreadyRunning, {}, noSocket};
+            return std::unexpected(instanceError("reach the running copy", lastError ? lastError : ETIMEDOUT));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    int listener = -1;
+    if (address) {
+        auto listening = listenOn(*address, socketPath);
+        if (!listening) return std::unexpected(listening.error());
+        listener = listening->release();
+    }
+    return InstanceClaim{InstanceClaim::Outcome::First,
+                         std::unique_ptr<SingleInstance>(new SingleInstance(lock.release(), listener, socketPath)), {}};
 }
 
 }  // namespace qv::platform

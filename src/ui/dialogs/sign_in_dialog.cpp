@@ -34,18 +34,25 @@ ThemedText* themed(const QString& text, const char* colour, qreal size, theme::F
 // What the dialog says when the keyring refused the key: its real cause.
 QString refusalText(const settings::KeyringState& keyring, const Error& error) {
     using Status = settings::KeyringState::Status;
+    const Error& cause = error.cause() ? *error.cause() : error;
+    const QString words = QString::fromStdString(cause.message());
     switch (keyring.status) {
         case Status::NoService:
             return QStringLiteral("No keyring service answers, so the key cannot be stored. Install and start "
                                   "gnome-keyring (or another Secret Service provider), then try again.");
         case Status::Locked:
-            return QStringLiteral("Your keyring is locked and was not unlocked. Unlock it and try again.");
+            // The keyring asked to be unlocked as part of the save and stayed
+            // locked: the user closed its prompt, or none could be shown. The
+            // store reports both alike, so the text names both.
+            return QStringLiteral("Your keyring stayed locked and did not store the key: %1. If no unlock prompt "
+                                  "appeared, your desktop cannot show one: unlock the keyring in your password "
+                                  "manager, then save again.")
+                .arg(words);
         case Status::Unknown:
         case Status::Open:
         case Status::Failed: break;
     }
-    const Error& cause = error.cause() ? *error.cause() : error;
-    return QStringLiteral("Your keyring did not store the key: %1").arg(QString::fromStdString(cause.message()));
+    return QStringLiteral("Your keyring did not store the key: %1").arg(words);
 }
 
 void tellSavedDespiteCancel(QWidget* parent) {

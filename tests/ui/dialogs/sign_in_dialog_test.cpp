@@ -117,7 +117,10 @@ TEST_F(SignInDialogTest, AKeyringThatRefusesKeepsTheDialogOpenWithTheReason) {
     d.saveButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.saving(); }, 5000));
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(d.errorLine()->text(), QStringLiteral("Your keyring is locked and was not unlocked. Unlock it and try again."));
+    EXPECT_EQ(d.errorLine()->text(),
+              QStringLiteral("Your keyring stayed locked and did not store the key: secret service: the collection is "
+                             "locked. If no unlock prompt appeared, your desktop cannot show one: unlock the keyring "
+                             "in your password manager, then save again."));
     EXPECT_TRUE(d.errorLine()->toolTip().contains(QStringLiteral("the collection is locked")));
     EXPECT_TRUE(d.saveButton()->isEnabled());
     EXPECT_EQ(afterSaves_, 0);
@@ -159,24 +162,35 @@ TEST_F(SignInDialogTest, ARefusalNamesItsRealCause) {
     }
 }
 
+// Whether the keyring then reports success or the cancellation, it holds the
+// key: the window uses it and the user is told.
 TEST_F(SignInDialogTest, ACancelThatComesTooLateSaysTheKeyWasSaved) {
-    const Context keyringAnswers;
-    keys_->writeGate = keyringAnswers;
-    keys_->finishesDespiteCancel = true;
-    SignInDialog& d = open();
-    type(QStringLiteral("qv_live_new"));
-    d.saveButton()->click();
-    ASSERT_TRUE(d.saving());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys_->writes == 1; }, 5000)) << "the keyring has the key in hand";
-    d.cancelButton()->click();
-    EXPECT_FALSE(d.isVisible());
-    keyringAnswers.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return afterSaves_ == 1; }, 5000));
-    auto* told = parent_.findChild<QMessageBox*>(QStringLiteral("savedDespiteCancel"));
-    ASSERT_TRUE(told);
-    EXPECT_TRUE(told->text().contains(QStringLiteral("had already stored the key"))) << told->text().toStdString();
-    EXPECT_EQ(keys_->stored(), "qv_live_new");
-    EXPECT_EQ(store_->APIKey(), "qv_live_new");
+    for (const bool reportsCancel : {false, true}) {
+        SCOPED_TRACE(reportsCancel);
+        keys_ = std::make_shared<FakeCredentialEntry>();
+        keys_->secret = "qv_live_old";
+        store_ = std::make_shared<settings::Store>(prefs_, keys_);
+        afterSaves_ = 0;
+        const Context keyringAnswers;
+        keys_->writeGate = keyringAnswers;
+        keys_->finishesDespiteCancel = !reportsCancel;
+        keys_->storesThenReportsCancel = reportsCancel;
+        SignInDialog& d = open();
+        type(QStringLiteral("qv_live_new"));
+        d.saveButton()->click();
+        ASSERT_TRUE(d.saving());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keys_->writes == 1; }, 30000)) << "the keyring has the key in hand";
+        d.cancelButton()->click();
+        EXPECT_FALSE(d.isVisible());
+        keyringAnswers.cancel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return afterSaves_ == 1; }, 30000));
+        auto* told = parent_.findChild<QMessageBox*>(QStringLiteral("savedDespiteCancel"));
+        ASSERT_TRUE(told);
+        EXPECT_TRUE(told->text().contains(QStringLiteral("had already stored the key"))) << told->text().toStdString();
+        delete told;
+        EXPECT_EQ(keys_->stored(), "qv_live_new");
+        EXPECT_EQ(store_->APIKey(), "qv_live_new");
+    }
 }
 
 TEST_F(SignInDialogTest, SignupLinkOpensTheSignupPage) {

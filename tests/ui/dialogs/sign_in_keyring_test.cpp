@@ -60,6 +60,28 @@ TEST_F(SignInKeyring, AKeySavedFromTheDialogIsReadBackByAFreshProcess) {
     ASSERT_TRUE(freshStore()->SetAPIKey(""));
 }
 
+// A locked keyring whose daemon cannot show an unlock prompt (none can appear
+// here) refuses the save: the dialog says so in its visible text, with the
+// keyring's own words. Runs last: it leaves the keyring locked.
+TEST_F(SignInKeyring, ALockedKeyringWithoutAPromptSaysWhatHappened) {
+    if (std::getenv("QV_EXPECTED_API_KEY")) GTEST_SKIP() << "the reading side";
+    ASSERT_EQ(std::system("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
+                          "org.freedesktop.Secret.Service.Lock "
+                          "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null"),
+              0);
+    QWidget parent;
+    auto* dialog = new SignInDialog(&parent, freshStore(), [] {}, [](const QUrl&) {});
+    dialog->open();
+    dialog->keyEntry()->setText(QStringLiteral("qv_live_locked"));
+    dialog->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->saving(); }, 30000));
+    const QString text = dialog->errorLine()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Your keyring stayed locked and did not store the key: secret service: "
+                                               "Cannot create an item in a locked collection.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("If no unlock prompt appeared"))) << text.toStdString();
+}
+
 TEST_F(SignInKeyring, ReadsTheExpectedKey) {
     const char* expected = std::getenv("QV_EXPECTED_API_KEY");
     if (!expected) GTEST_SKIP() << "started by the saving side";

@@ -714,5 +714,27 @@ TEST_F(ScanWorkflowTest, ExportWritesTheVisibleRowsAndReportsHowMany) {
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Export failed | "))) << errors[0].toStdString();
 }
 
+// The firewall set holds MAC addresses only: the status says how many
+// devices it left out, and the file holds the rest.
+TEST_F(ScanWorkflowTest, AnNftablesExportSaysWhatItLeftOut) {
+    ScriptedScan::Plan plan;
+    plan.devices = {device(11, "apple-tv"), device(12, "printer"), {"10.77.0.13", "", "no-arp", ""},
+                    {"10.77.0.14", "", "", ""}};
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    saveAs = dir_.filePath(QStringLiteral("devices.nft"));
+    c().exportDevices(2);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fullStatus().toStdString(),
+              "Exported 2 of 4 devices to devices.nft. 2 devices without a MAC address were left out.");
+    std::ifstream file(saveAs.toStdString());
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_NE(content.str().find("00:1b:63:00:00:0b"), std::string::npos) << content.str();
+    EXPECT_NE(content.str().find("# 2 of 4 rows"), std::string::npos) << content.str();
+}
+
 }  // namespace
 }  // namespace qv::ui

@@ -316,6 +316,24 @@ TEST_F(ExtractPageScripted, ExportWritesTheVisibleResults) {
     EXPECT_EQ(status(), before);
 }
 
+// The service may echo what is no MAC address; the firewall set leaves it
+// out and the status says how many.
+TEST_F(ExtractPageScripted, AnNftablesExportSaysWhatItLeftOut) {
+    ExtractPage& p = openSignedIn(service.url());
+    extract(QStringLiteral("aa:bb:cc:00:00:01 registered\nfe80::1\nsomething:else\n02:00:00:00:00:02\n"));
+    ASSERT_EQ(p.results().size(), 4u);
+    saveAs = dir_.filePath(QStringLiteral("left-out.nft"));
+    p.exportResults(2);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Exported 2 of 4 results to left-out.nft. 2 results that are not MAC "
+                                       "addresses were left out."));
+    QFile nft(saveAs);
+    ASSERT_TRUE(nft.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(nft.readAll());
+    EXPECT_TRUE(content.contains(QStringLiteral("02:00:00:00:00:02"))) << content.toStdString();
+    EXPECT_FALSE(content.contains(QStringLiteral("fe80"))) << content.toStdString();
+}
+
 TEST_F(ExtractPageScripted, DoubleClickOpensTheDetailsOfThatRow) {
     ExtractPage& p = openSignedIn(service.url());
     window_->resize(1120, 760);
