@@ -9,12 +9,14 @@
 #include "base/quote.h"
 #include "discover/end_notes.h"
 #include "rawscan/hosts.h"
+#include "app/scan_watch.h"
 #include "rows/local_answer.h"
 
 namespace qv::app {
 
 const char* const kScanUsage =
     "Usage: quorvalan-scan [--interface NAME | --subnet CIDR] [--advanced] [--json] [--no-vendor]\n"
+    "                      [--watch INTERVAL [--state FILE]]\n"
     "\n"
     "Finds the devices on a local IPv4 network and prints each one as it is found.\n"
     "Every address is pinged; an address that stays silent is asked a second time,\n"
@@ -38,12 +40,28 @@ const char* const kScanUsage =
     "                    without a stop means the time limit cut the sweep\n"
     "  --no-vendor       leave out the vendor, which otherwise comes from the IEEE\n"
     "                    registry on this computer (Debian package ieee-data)\n"
+    "  --watch INTERVAL  scan the same subnet again every INTERVAL (30s, 5m, 1h; at\n"
+    "                    least 10s) until Ctrl-C. The first pass prints its devices\n"
+    "                    as above; each later pass prints one line per change, with\n"
+    "                    time, IP, MAC and vendor: \"new\" for a MAC no pass has seen,\n"
+    "                    \"gone\" once a device has been missing from three passes in\n"
+    "                    a row (a device asleep for one pass has not left), \"back\"\n"
+    "                    when a gone device answers again; a private (randomised)\n"
+    "                    address is marked so. With --json each change is\n"
+    "                    {\"change\",\"time\",\"ip\",\"mac\",\"vendor\",\"randomized\"}, and\n"
+    "                    the watch ends with {\"watch_done\":true,\"subnet\",\"passes\",\n"
+    "                    \"new\",\"gone\",\"back\",\"present\"}. A pass cut short by the\n"
+    "                    time limit counts nobody as missing\n"
+    "  --state FILE      keep what the watch has seen in FILE (rewritten after each\n"
+    "                    pass), so that the next watch goes on from it; a FILE that\n"
+    "                    does not read is kept aside and the watch starts anew\n"
     "  -h, --help        show this help\n"
     "\n"
-    "Ctrl-C stops the scan and still prints what was found. Exit status: 0 when the\n"
-    "scan ran, 1 when no network could be detected, 2 for a wrong command line\n"
-    "(a range off this computer's networks included), 3 when the subnet has no\n"
-    "addresses to sweep (/31, /32, or wider than /16).\n";
+    "Ctrl-C stops the scan and still prints what was found; it ends a watch at\n"
+    "once, also between passes, with a summary. Exit status: 0 when the scan ran\n"
+    "(a watch ended by Ctrl-C included), 1 when no network could be detected, 2\n"
+    "for a wrong command line (a range off this computer's networks included), 3\n"
+    "when the subnet has no addresses to sweep (/31, /32, or wider than /16).\n";
 
 std::expected<ScanCommandLine, std::string> parseScanCommandLine(std::span<const char* const> args) {
     ScanCommandLine options;
@@ -66,6 +84,15 @@ std::expected<ScanCommandLine, std::string> parseScanCommandLine(std::span<const
         } else if (arg.starts_with("--interface")) {
             options.interfaceName = value("--interface");
             if (!options.interfaceName) return std::unexpected("--interface needs an interface name");
+        } else if (arg.starts_with("--watch")) {
+            const auto text = value("--watch");
+            if (!text) return std::unexpected("--watch needs an interval such as 30s, 5m or 1h");
+            auto interval = parseWatchInterval(*text);
+            if (!interval) return std::unexpected(interval.error());
+            options.watch = *interval;
+        } else if (arg.starts_with("--state")) {
+            options.stateFile = value("--state");
+            if (!options.stateFile || options.stateFile->empty()) return std::unexpected("--state needs a file");
         } else if (arg.starts_with("--subnet")) {
             options.subnet = value("--subnet");
             if (!options.subnet) return std::unexpected("--subnet needs a CIDR range");
@@ -74,6 +101,7 @@ std::expected<ScanCommandLine, std::string> parseScanCommandLine(std::span<const
         }
     }
     if (options.interfaceName && options.subnet) return std::unexpected("use either --interface or --subnet, not both");
+    if (options.stateFile && !options.watch) return std::unexpected("--state goes with --watch");
     return options;
 }
 

@@ -27,6 +27,8 @@ struct ScanCommandLine {
     bool json = false;
     bool noVendor = false;
     bool help = false;
+    std::optional<std::chrono::seconds> watch;  // repeat the scan this often
+    std::optional<std::string> stateFile;       // the watch's state, kept across runs
 };
 
 extern const char* const kScanUsage;

@@ -218,6 +218,7 @@ void Controller::saveHistory(const std::string& subnetLabel, const std::string& 
     history::Entry entry{.Time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()),
                          .Subnet = subnetLabel,
                          .Network = networkName,
+                         .GatewayMAC = {},
                          .Stopped = stopped,
                          .Devices = {}};
     entry.Devices.reserve(rows.size());
