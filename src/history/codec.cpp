@@ -43,6 +43,7 @@ ordered_json encodeEntry(const Entry& e) {
     object["time"] = formatRFC3339Local(e.Time);
     object["subnet"] = e.Subnet;
     putText(object, "network", e.Network);
+    putText(object, "gateway_mac", e.GatewayMAC);
     putFlag(object, "stopped", e.Stopped);
     ordered_json devices = ordered_json::array();
     for (const auto& device : e.Devices) devices.push_back(encodeDevice(device));
@@ -62,7 +63,8 @@ struct FlagField {
     bool Record::*field;
 };
 
-constexpr TextField<Entry> entryTexts[] = {{"subnet", &Entry::Subnet}, {"network", &Entry::Network}};
+constexpr TextField<Entry> entryTexts[] = {
+    {"subnet", &Entry::Subnet}, {"network", &Entry::Network}, {"gateway_mac", &Entry::GatewayMAC}};
 constexpr FlagField<Entry> entryFlags[] = {{"stopped", &Entry::Stopped}};
 constexpr TextField<Device> deviceTexts[] = {
     {"ip", &Device::IP},

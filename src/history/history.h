@@ -40,6 +40,9 @@ struct Entry {
     Timestamp Time;
     std::string Subnet;   // CIDR notation
     std::string Network;  // Wi-Fi name; may be empty
+    // The MAC of the default gateway on the scanned interface, when known;
+    // tells two networks with the same subnet apart.
+    std::string GatewayMAC;
     bool Stopped = false;
     std::vector<Device> Devices;  // in table order
 

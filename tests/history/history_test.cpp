@@ -203,6 +203,23 @@ TEST(HistoryCodec, WritesCompactJSONWithoutEmptyValues) {
     EXPECT_EQ(decoded.entries, (std::vector<Entry>{full, plain}));
 }
 
+// The gateway's MAC is written only when known (after the network name), so
+// files without it stay byte for byte as they were.
+TEST(HistoryCodec, GatewayMACIsWrittenOnlyWhenKnownAndReadBack) {
+    Entry entry = scan(0);
+    entry.Network = "Home";
+    const std::string without = encodeEntries({entry});
+    EXPECT_EQ(without.find("gateway_mac"), std::string::npos);
+    entry.GatewayMAC = "aa:bb:cc:00:00:01";
+    const std::string with = encodeEntries({entry});
+    EXPECT_NE(with.find(R"j("network":"Home","gateway_mac":"aa:bb:cc:00:00:01","devices":)j"), std::string::npos)
+        << with;
+    const auto decoded = decodeEntries(with);
+    EXPECT_TRUE(decoded.whole);
+    EXPECT_EQ(decoded.entries, std::vector<Entry>{entry});
+    EXPECT_FALSE(decodeEntries(R"j([{"subnet":"x","gateway_mac":7}])j").whole);
+}
+
 TEST(HistoryCodec, ReadsAnyTimeFormNullsAndUnknownKeys) {
     const auto decoded = decodeEntries(
         R"j([{"time":"2026-12-15t01:00:00.0000005+01:00","subnet":"10.0.0.0/24","network":null,"extra":[1],)j"

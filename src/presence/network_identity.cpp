@@ -1,0 +1,33 @@
+#include "presence/network_identity.h"
+
+#include <fmt/core.h>
+
+#include "base/ipv4.h"
+#include "presence/mac_key.h"
+
+namespace qv::presence {
+
+namespace {
+
+std::string networkOf(const std::string& cidr) {
+    const auto parsed = parseCIDR(cidr);
+    if (!parsed || !parsed->isIPv4) return cidr;
+    const int bits = parsed->prefixLength;
+    const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
+    return fmt::format("{}/{}", Ipv4{parsed->address.value & mask}.toString(), bits);
+}
+
+}  // namespace
+
+NetworkIdentity identityOf(const history::Entry& entry) {
+    return {networkOf(entry.Subnet), macKey(entry.GatewayMAC), entry.Network};
+}
+
+bool sameNetwork(const NetworkIdentity& a, const NetworkIdentity& b) {
+    if (a.Subnet != b.Subnet) return false;
+    if (!a.GatewayMAC.empty() && !b.GatewayMAC.empty()) return a.GatewayMAC == b.GatewayMAC;
+    if (!a.WifiName.empty() && !b.WifiName.empty()) return a.WifiName == b.WifiName;
+    return true;
+}
+
+}  // namespace qv::presence
