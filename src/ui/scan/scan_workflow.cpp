@@ -222,11 +222,11 @@ void Controller::finishScanError(const Error& error) {
 void Controller::saveHistory(const std::string& subnetLabel, const std::string& networkName, bool stopped,
                              const std::string& gatewayIP) {
     if (!history || subnetLabel.empty() || rows.empty()) return;
-    history::Entry entry{.Time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()),
-                         .Subnet = subnetLabel,
-                         .Network = networkName,
-                         .Stopped = stopped,
-                         .Devices = {}};
+    history::Entry entry;
+    entry.Time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+    entry.Subnet = subnetLabel;
+    entry.Network = networkName;
+    entry.Stopped = stopped;
     entry.Devices.reserve(rows.size());
     for (const auto& row : rows) {
         entry.Devices.push_back({row->IP, row->MAC, row->Hostname, row->Enriched, row->Organization,

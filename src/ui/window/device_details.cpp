@@ -36,6 +36,9 @@ DeviceDetails prepared(std::string_view hostname, std::string_view organization,
         .badgeShown = badge.shown,
         .evidence = text(evidenceText(explanation, randomized)),
         .details = {},
+        .nameable = false,
+        .givenName = {},
+        .givenNote = {},
     };
 }
 

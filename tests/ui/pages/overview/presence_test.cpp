@@ -139,10 +139,10 @@ TEST_F(PresenceTest, ASecondScanShowsWhatIsNewAndWhatIsMissing) {
     EXPECT_EQ(table(), (Rows{{"gateway.lab", "Not enriched"},
                              {"laptop", "Not enriched"},
                              {"10.77.0.31", "New, Not enriched"},
-                             {"10.77.0.32", "New private address, Not enriched"}}));
+                             {"10.77.0.32", "New private address, Randomized \u00B7 possible"}}));
 
     c().filterSelect->setCurrentText(QStringLiteral("New devices"));
-    EXPECT_EQ(table(), (Rows{{"10.77.0.31", "New, Not enriched"}, {"10.77.0.32", "New private address, Not enriched"}}));
+    EXPECT_EQ(table(), (Rows{{"10.77.0.31", "New, Not enriched"}, {"10.77.0.32", "New private address, Randomized \u00B7 possible"}}));
     EXPECT_EQ(c().tableFooterShowing->text(), QStringLiteral("Showing 2 of 4 devices"));
 
     const MissingDevicesList* missing = c().overviewPage->missingList();
