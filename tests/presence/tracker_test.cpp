@@ -105,7 +105,7 @@ TEST(TrackerState, SurvivesAWriteAndReadAndGoesOnCounting) {
 
 TEST(TrackerState, RefusesWhatItDidNotWrite) {
     const std::string device = R"("ip":"1.2.3.4","vendor":"","last_seen":"2026-12-16T07:00:00Z","missed":0,"gone":false)";
-    for (const std::string text : {
+    for (const std::string& text : {
              std::string(""),
              std::string("[]"),
              std::string(R"({"version":2,"baseline":true,"devices":{}})"),
