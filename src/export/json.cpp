@@ -37,6 +37,8 @@ std::optional<Error> writeJSON(std::ostream& out, const std::vector<rows::Row*>&
         putText(o, "local_hint", row->LocalHint);
         if (row->Randomized) o["randomized"] = true;
         if (row->Virtualized) o["virtualized"] = true;
+        // Added last, and only when given, so that files without names read as before.
+        putText(o, "name", row->GivenName);
         array.push_back(std::move(o));
     }
     return writeArray(out, array);

@@ -16,4 +16,14 @@ Badge rowSignalBadge(const Row& row, bool signedIn) {
                           signedIn ? "" : "Not enriched");
 }
 
+Badge presenceBadge(const Row& row) {
+    switch (row.Presence) {
+        case PresenceMark::New: return {"New", badgeUncertain, true};
+        // A phone's fresh private address is no stranger: no alarm colour.
+        case PresenceMark::NewPrivate: return {"New private address", badgeNeutral, true};
+        case PresenceMark::Known: break;
+    }
+    return {};
+}
+
 }  // namespace qv::rows

@@ -27,4 +27,8 @@ Badge signalBadgeFor(bool enriched, bool vendorKnown, bool randomized, bool virt
 // A row's badge: "Not enriched" only while signed out, none while a lookup is pending.
 Badge rowSignalBadge(const Row& row, bool signedIn);
 
+// Whether the row is new since the last scan of its network: "New", or a
+// quiet "New private address" for a randomised MAC; none for a known device.
+Badge presenceBadge(const Row& row);
+
 }  // namespace qv::rows

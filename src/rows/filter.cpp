@@ -6,7 +6,8 @@ namespace qv::rows {
 
 bool rowMatchesQuery(const Row& row, std::string_view lowerQuery) {
     for (const std::string* field : {&row.IP, &row.Hostname, &row.MAC, &row.Organization, &row.PossibleOrganization,
-                                     &row.DeviceLabel, &row.Notes, &row.LocalHint}) {
+                                     &row.DeviceLabel, &row.Notes, &row.LocalHint, &row.GivenName,
+                                     &row.GivenNote}) {
         if (containsLowered(*field, lowerQuery)) return true;
     }
     return false;
@@ -19,6 +20,7 @@ bool rowMatchesFilter(const Row& row, DeviceFilter filter) {
         case filterUnregistered: return row.Enriched && !row.Randomized && !row.VendorKnown;
         case filterVirtualized: return row.Virtualized;
         case filterOther: return !row.Enriched;
+        case filterNew: return row.Presence != PresenceMark::Known;
         case filterAll: break;
     }
     return true;

@@ -18,17 +18,19 @@ enum DeviceFilter : int {
     filterUnregistered = 3,
     filterVirtualized = 4,
     filterOther = 5,
+    filterNew = 6,  // new since the last scan of this network, private addresses included
 };
 
 // The filter's option texts, indexed by DeviceFilter.
-inline constexpr std::array<std::string_view, 6> deviceFilterLabels = {
-    "All devices",          "Randomized MACs",  "Registered, non-randomized",
-    "Unregistered vendor",  "Virtualized / VM", "Not yet enriched",
+inline constexpr std::array<std::string_view, 7> deviceFilterLabels = {
+    "All devices",         "Randomized MACs",  "Registered, non-randomized", "Unregistered vendor",
+    "Virtualized / VM",    "Not yet enriched", "New devices",
 };
 
 // True when `lowerQuery` occurs in the lower-case form of the row's IP,
-// Hostname, MAC, Organization, PossibleOrganization, DeviceLabel, Notes or
-// LocalHint. Display texts and Explanation are not searched.
+// Hostname, MAC, Organization, PossibleOrganization, DeviceLabel, Notes,
+// LocalHint, GivenName or GivenNote. Display texts and Explanation are not
+// searched.
 bool rowMatchesQuery(const Row& row, std::string_view lowerQuery);
 // Any value outside DeviceFilter keeps every row.
 bool rowMatchesFilter(const Row& row, DeviceFilter filter);

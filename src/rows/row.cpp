@@ -1,6 +1,8 @@
 #include "rows/row.h"
 
 #include "devicekind/classify.h"
+#include "rows/identity.h"
+#include "rows/text.h"
 
 namespace qv::rows {
 namespace {
@@ -69,6 +71,12 @@ void applyLocalEnrichment(Row& row, const apiclient::Result& result) {
 std::string answerSourceNote(const Row& row) { return row.AnsweredLocally ? "on this computer" : ""; }
 
 devicekind::Kind iconKind(const Row& row) { return devicekind::FromLabel(row.DeviceLabel, row.Hostname, row.LocalHint); }
+
+std::string rowHeadline(const Row& row) {
+    if (const std::string_view given = trimSpace(row.GivenName); !given.empty()) return std::string(given);
+    const std::string_view vendor = row.Presence == PresenceMark::NewPrivate ? std::string_view() : row.Organization;
+    return deviceHeadline(row.Hostname, vendor, row.IP);
+}
 
 const std::string& nameCell(const Row& row) { return row.Hostname; }
 

@@ -12,6 +12,13 @@
 // service said. Rows are made, changed and read on the interface thread only.
 namespace qv::rows {
 
+// How a device stands against the earlier scans of its network.
+enum class PresenceMark {
+    Known,       // seen before, or nothing to compare with
+    New,         // a MAC no earlier scan of this network has seen
+    NewPrivate,  // a randomised MAC not seen before: a known device's new private address, most likely
+};
+
 struct Row {
     std::string IP;
     std::string MAC;
@@ -28,6 +35,10 @@ struct Row {
     std::string Explanation;
     // The answer came from the registry on this computer, not the service.
     bool AnsweredLocally = false;
+    // The name and note the user gave this MAC; they follow the device across scans.
+    std::string GivenName;
+    std::string GivenNote;
+    PresenceMark Presence = PresenceMark::Known;
 };
 
 // The rows of a scan in the order reported. Each row keeps its address, so
@@ -51,6 +62,10 @@ std::string answerSourceNote(const Row& row);
 
 // The kind that picks the row's icon.
 devicekind::Kind iconKind(const Row& row);
+
+// The row's identity: the name the user gave it; else deviceHeadline, which
+// for a new private address leaves the vendor out (such an address names none).
+std::string rowHeadline(const Row& row);
 
 // The texts the results table shows.
 const std::string& nameCell(const Row& row);

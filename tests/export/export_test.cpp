@@ -51,6 +51,9 @@ std::vector<Row> sampleRows() {
         r.Organization = "Acme, Inc.";  // a comma: quoted in CSV
         r.Device = {"nas", "high"};
     });
+    // A name the user gave: an added JSON member; the other formats stay as they were.
+    rows.back().GivenName = "Office NAS";
+    rows.back().GivenNote = "in the cupboard";
     add({"10.0.0.3", "02:11:22:33:44:55", "", ""}, [](Result& r) {
         r.Organization = "Quote \"Q\" Ltd\tTabbed";  // quote and tab
         r.Randomization.Confidence = "likely";

@@ -28,6 +28,8 @@ RowList sampleRows() {
     rows.push_back(makeRow("unregistered", true, false, false, false));
     rows.push_back(makeRow("randomized", true, false, true, false));
     rows.push_back(makeRow("vm", true, true, false, true));
+    rows[1]->Presence = PresenceMark::New;
+    rows[4]->Presence = PresenceMark::NewPrivate;
     return rows;
 }
 
@@ -51,6 +53,7 @@ TEST(RowFilter, EachFilterKeepsItsRows) {
         {filterUnregistered, {"unregistered"}},
         {filterVirtualized, {"vm"}},
         {filterOther, {"pending"}},
+        {filterNew, {"registered", "randomized"}},  // a new private address is new too
         {static_cast<DeviceFilter>(42), {"pending", "registered", "registered+randomized", "unregistered", "randomized", "vm"}},
     };
     for (const auto& c : cases) {
@@ -71,6 +74,7 @@ TEST(RowFilter, SearchLooksAtStoredFieldsOnly) {
     add([](Row& r) { r.IP = "10.0.0.3"; r.LocalHint = "This device"; r.Explanation = "Acme explains"; });
     add([](Row& r) { r.IP = "10.0.0.4"; r.Organization = "\xC3\x85RHUS M\xC3\x98LLE"; r.Enriched = true; });
     add([](Row& r) { r.IP = "10.0.0.5"; r.DeviceLabel = "printer (high)"; r.Notes = "virtualized: KVM"; });
+    add([](Row& r) { r.IP = "10.0.0.6"; r.GivenName = "Kitchen Speaker"; r.GivenNote = "behind the fridge"; });
 
     using V = std::vector<std::string>;
     const struct {
@@ -85,14 +89,16 @@ TEST(RowFilter, SearchLooksAtStoredFieldsOnly) {
         {"\xC3\x85RHUS", {"10.0.0.4"}},
         {"kvm", {"10.0.0.5"}},
         {"PRINTER (", {"10.0.0.5"}},
-        {"10.0.0.", {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5"}},
-        {"\xC2\xA0 \xE3\x80\x80", {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5"}},  // only white space
+        {"kitchen", {"10.0.0.6"}},  // the name the user gave
+        {"FRIDGE", {"10.0.0.6"}},   // and its note
+        {"10.0.0.", {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.6"}},
+        {"\xC2\xA0 \xE3\x80\x80", {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.6"}},  // only white space
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.search);
         EXPECT_EQ(ips(visibleRows(rows, c.search, filterAll)), c.found);
     }
-    EXPECT_EQ(ips(visibleRows(rows, "10.0.0", filterOther)), (V{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.5"}));
+    EXPECT_EQ(ips(visibleRows(rows, "10.0.0", filterOther)), (V{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.5", "10.0.0.6"}));
 }
 
 TEST(RowFilter, EveryRowIsTheSameObjectsInOrder) {
@@ -105,6 +111,7 @@ TEST(RowFilter, EveryRowIsTheSameObjectsInOrder) {
 TEST(RowFilter, FilterLabelsAndNotes) {
     EXPECT_EQ(filterFromLabel(deviceFilterLabels, "Virtualized / VM"), filterVirtualized);
     EXPECT_EQ(filterFromLabel(deviceFilterLabels, "Not yet enriched"), filterOther);
+    EXPECT_EQ(filterFromLabel(deviceFilterLabels, "New devices"), filterNew);
     EXPECT_EQ(filterFromLabel(deviceFilterLabels, "virtualized / vm"), filterAll);
     EXPECT_EQ(filterFromLabel(deviceFilterLabels, ""), filterAll);
     EXPECT_EQ(filterNote(filterAll), "");

@@ -177,5 +177,32 @@ TEST(Rows, SignalBadge) {
     EXPECT_FALSE(rowSignalBadge(privateVendor, true).shown);
 }
 
+TEST(Rows, PresenceAndGivenNameMakeTheIdentity) {
+    struct Case {
+        const char* given;
+        PresenceMark presence;
+        const char* headline;
+        Badge badge;
+    };
+    const Case cases[] = {
+        {"", PresenceMark::Known, "Acme", {}},
+        {"", PresenceMark::New, "Acme", {"New", badgeUncertain, true}},
+        // A randomised address names no vendor, so none heads the row.
+        {"", PresenceMark::NewPrivate, "10.0.0.9", {"New private address", badgeNeutral, true}},
+        {"  Hall lamp ", PresenceMark::NewPrivate, "Hall lamp", {"New private address", badgeNeutral, true}},
+        {" \t", PresenceMark::Known, "Acme", {}},
+    };
+    for (const auto& c : cases) {
+        Row row;
+        row.IP = "10.0.0.9";
+        row.Organization = "Acme";
+        row.GivenName = c.given;
+        row.Presence = c.presence;
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(rowHeadline(row), c.headline);
+        EXPECT_EQ(presenceBadge(row), c.badge);
+    }
+}
+
 }  // namespace
 }  // namespace qv::rows

@@ -3,8 +3,9 @@
 // signed in, and the sign-in dialog empty, refusing a blank key and saving;
 // each in light and dark; the history page empty, filled and with a card
 // focused; a scan of devices with hostile names and its details; and the extract
-// page's states against our lookup service on loopback, each in light and
-// dark. Over an in-memory key store and a scratch
+// page's states against our lookup service on loopback; a scan compared with
+// the last one (a new device, a new private address, one missing) and the
+// naming of a device in its details; each in light and dark. Over an in-memory key store and a scratch
 // preference file: it touches neither the user's settings nor the keyring.
 // Usage: ui_gallery OUT_DIR
 #include <QApplication>
@@ -31,6 +32,8 @@
 #include "ui/pages/extract/extract_page.h"
 #include "ui/pages/history/history_page.h"
 #include "ui/pages/history/snapshot_item.h"
+#include "ui/pages/overview/overview_page.h"
+#include "ui/pages/overview/missing_devices.h"
 #include "ui/scan/scripted_scan.h"
 #include "ui/window/background.h"
 #include "ui/window/main_window.h"
@@ -213,6 +216,56 @@ void renderHistory(const QDir& out, const QString& variant) {
     save(*window, out, QStringLiteral("history-long-name-%1").arg(variant));
 }
 
+// A scan of the lab's network an hour after the last one: the camera is new,
+// a phone came back with a fresh private address and the printer is missing;
+// then the details of the new one, named.
+void renderPresence(const QDir& out, const QString& variant) {
+    QTemporaryDir scratch;
+    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
+    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
+    ui::testing::ScriptedScan::Plan plan;
+    plan.devices = {
+        {"10.77.0.1", "00:1b:63:00:00:01", "gateway.lab", ""},
+        {"10.77.0.20", "f0:18:98:00:00:14", "macbook-pro", "_companion-link._tcp"},
+        {"10.77.0.31", "3c:5a:b4:00:00:1f", "", "SSDP IPCamera/2.1"},
+        {"10.77.0.32", "da:a1:19:6b:02:7c", "", "Linux/macOS (TTL 64)"},
+    };
+    plan.threads = 1;
+    plan.total = static_cast<int>(plan.devices.size());
+    const ui::testing::ScriptedScan scan(plan);
+    auto window = galleryWindow(prefs, std::make_shared<settings::testing::FakeCredentialEntry>(), scan);
+    ui::Controller& c = window->controller();
+
+    using namespace std::chrono;
+    history::Entry last;
+    last.Time = time_point_cast<nanoseconds>(system_clock::now()) - hours(1);
+    last.Subnet = ui::testing::ScriptedScan::subnet().cidrText();
+    last.Network = "Lab Wi-Fi";
+    last.Devices = {
+        savedDevice("10.77.0.1", "00:1b:63:00:00:01", "gateway.lab", nullptr, ""),
+        savedDevice("10.77.0.20", "f0:18:98:00:00:14", "macbook-pro", nullptr, ""),
+        savedDevice("10.77.0.25", "00:80:77:00:00:19", "printer-hall", nullptr, ""),
+    };
+    (void)c.history->Add(last);
+    c.onScan();
+    while (c.scanning) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 500 && !c.overviewPage->missingList()->isVisible(); ++i) QTest::qWait(10);
+    save(*window, out, QStringLiteral("presence-%1").arg(variant));
+
+    c.showOverviewDeviceDetails(2);
+    if (auto* dialog = window->findChild<ui::DeviceDetailsDialog*>()) {
+        (void)QTest::qWaitForWindowExposed(dialog);
+        dialog->nameField()->setText(QStringLiteral("Porch camera"));
+        dialog->noteField()->setText(QStringLiteral("Installed by the landlord in May"));
+        dialog->saveNameButton()->click();
+        save(*dialog, out, QStringLiteral("details-naming-%1").arg(variant));
+        dialog->reject();
+    }
+    save(*window, out, QStringLiteral("presence-named-%1").arg(variant));
+    window.reset();
+    (void)ui::waitForBackground(std::chrono::seconds(5));
+}
+
 // The extract page empty, with results, filtered, in its error state and its
 // details dialog, against our lookup service on loopback.
 constexpr const char* kExtractSample =
@@ -274,6 +327,7 @@ int main(int argc, char** argv) {
     }
     for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderHistory(out, variant);
     for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderHostileResults(out, variant);
+    for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderPresence(out, variant);
     const lookupd::testing::LoopbackLookupd service(QV_LOOKUPD_FIXTURES, QDir::tempPath().toStdString());
     if (!service.ok()) {
         std::fprintf(stderr, "ui_gallery: the lookup service did not start: %s\n", service.error().c_str());

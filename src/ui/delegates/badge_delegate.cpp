@@ -11,11 +11,11 @@
 
 namespace qv::ui {
 
-void BadgeDelegate::paintContent(QPainter* painter, const QRect& rect, const QStyleOptionViewItem&,
-                                 const QModelIndex& index) const {
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (text.isEmpty()) return;
-    const BadgeColors colors = badgeColors(index.data(BadgeToneRole).toInt());
+namespace {
+
+// Paints one pill at the left of `rect`, cut to its width; returns the pill's width.
+int paintPill(QPainter* painter, const QRect& rect, const QString& text, int tone) {
+    const BadgeColors colors = badgeColors(tone);
     const QFont font = theme::font(theme::FontResource::PublicSansSemiBold, BadgePill::kTextSize);
     const QFontMetrics metrics(font);
     const int textWidth = metrics.horizontalAdvance(text);
@@ -31,6 +31,22 @@ void BadgeDelegate::paintContent(QPainter* painter, const QRect& rect, const QSt
         textWidth <= textRect.width() ? text : metrics.elidedText(text, Qt::ElideRight, textRect.width());
     painter->drawText(pillRect, Qt::AlignCenter, shown);
     painter->restore();
+    return pill.width();
+}
+
+}  // namespace
+
+void BadgeDelegate::paintContent(QPainter* painter, const QRect& rect, const QStyleOptionViewItem&,
+                                 const QModelIndex& index) const {
+    QRect room = rect;
+    const QString lead = index.data(LeadBadgeRole).toString();
+    if (!lead.isEmpty()) {
+        const int width = paintPill(painter, room, lead, index.data(LeadBadgeToneRole).toInt());
+        room.setLeft(room.left() + width + BadgePill::kPadX);
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty() || room.width() <= 2 * BadgePill::kPadX) return;
+    paintPill(painter, room, text, index.data(BadgeToneRole).toInt());
 }
 
 }  // namespace qv::ui

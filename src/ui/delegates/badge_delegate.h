@@ -5,7 +5,8 @@
 namespace qv::ui {
 
 // A results-table cell that shows its text as a badge pill, left-aligned and
-// vertically centred, toned by BadgeToneRole.
+// vertically centred, toned by BadgeToneRole; LeadBadgeRole adds a pill
+// before it.
 class BadgeDelegate final : public CardCellDelegate {
 public:
     using CardCellDelegate::CardCellDelegate;

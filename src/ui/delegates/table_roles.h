@@ -14,6 +14,10 @@ enum TableRole {
     DeviceKindRole,
     // A badge cell's tone, an int of BadgeTone (its text is DisplayRole).
     BadgeToneRole,
+    // A second pill before a badge cell's own: its text and its tone. Empty
+    // text draws none.
+    LeadBadgeRole,
+    LeadBadgeToneRole,
 };
 
 }  // namespace qv::ui

@@ -2,9 +2,12 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "product/service_addresses.h"
@@ -12,6 +15,7 @@
 #include "theme/icons.h"
 #include "ui/dialogs/details_text.h"
 #include "ui/widgets/badge_pill.h"
+#include "ui/widgets/importance.h"
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
@@ -98,7 +102,64 @@ QLayout* DeviceDetailsDialog::identity(const DeviceDetails& d, int padding) {
     return column;
 }
 
-DeviceDetailsDialog::DeviceDetailsDialog(const DeviceDetails& d, std::function<void()> viewOnWebsite, QWidget* parent)
+QLayout* DeviceDetailsDialog::naming(const DeviceDetails& d, SaveDeviceName save, int padding) {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(padding / 2);
+    column->addWidget(newThemedText(QStringLiteral("Your name for this device"), "placeholder", 12,
+                                    theme::FontResource::PublicSansMedium));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(padding);
+    name_ = new QLineEdit(d.givenName);
+    name_->setPlaceholderText(QStringLiteral("Name, e.g. Living room TV"));
+    name_->setAccessibleName(QStringLiteral("Device name"));
+    name_->setMaxLength(200);
+    note_ = new QLineEdit(d.givenNote);
+    note_->setPlaceholderText(QStringLiteral("Note"));
+    note_->setAccessibleName(QStringLiteral("Device note"));
+    note_->setMaxLength(1000);
+    saveName_ = new QPushButton(QStringLiteral("Save name"));
+    setImportance(saveName_, "medium");
+    row->addWidget(name_, 2);
+    row->addWidget(note_, 3);
+    row->addWidget(saveName_);
+    column->addLayout(row);
+    nameMessage_ = new QLabel;
+    nameMessage_->setAccessibleName(QStringLiteral("Naming status"));
+    nameMessage_->setTextFormat(Qt::PlainText);
+    nameMessage_->setWordWrap(true);
+    nameMessage_->hide();
+    column->addWidget(nameMessage_);
+    save_ = std::move(save);
+    connect(saveName_, &QPushButton::clicked, this, &DeviceDetailsDialog::commitName);
+    name_->installEventFilter(this);
+    note_->installEventFilter(this);
+    return column;
+}
+
+void DeviceDetailsDialog::commitName() {
+    const QString name = name_->text().trimmed();
+    const QString failure = save_(name, note_->text().trimmed());
+    nameMessage_->setText(failure.isEmpty() ? QStringLiteral("Name saved.") : failure);
+    nameMessage_->setProperty("importance", failure.isEmpty() ? "success" : "danger");
+    nameMessage_->style()->unpolish(nameMessage_);
+    nameMessage_->style()->polish(nameMessage_);
+    nameMessage_->show();
+    if (failure.isEmpty() && !name.isEmpty()) headline_->setText(name);
+}
+
+bool DeviceDetailsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == name_ || watched == note_) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            commitName();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+DeviceDetailsDialog::DeviceDetailsDialog(const DeviceDetails& d, std::function<void()> viewOnWebsite, QWidget* parent,
+                                         SaveDeviceName saveName)
     : QDialog(parent) {
     setWindowTitle(QString());
     setAccessibleName(QStringLiteral("Device details"));
@@ -108,6 +169,11 @@ DeviceDetailsDialog::DeviceDetailsDialog(const DeviceDetails& d, std::function<v
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(padding);
     column->addLayout(identity(d, padding));
+    const bool nameable = d.nameable && saveName;
+    if (nameable) {
+        column->addItem(layoutSpacer(8));
+        column->addLayout(naming(d, std::move(saveName), padding));
+    }
     column->addItem(layoutSpacer(16));
     column->addLayout(detailGrid(d.details, padding));
     column->addItem(layoutSpacer(16));
@@ -130,7 +196,7 @@ DeviceDetailsDialog::DeviceDetailsDialog(const DeviceDetails& d, std::function<v
     actions->addWidget(website_);
     column->addLayout(actions);
     close_->setDefault(true);
-    resize(620, 460);
+    resize(620, nameable ? 560 : 460);
 }
 
 }  // namespace qv::ui

@@ -45,6 +45,7 @@ struct ScanRun {
     // Set by the task before discovery starts; read-only afterwards.
     std::string subnetLabel;
     std::string networkName;
+    std::string gatewayIP;  // the default route's next hop; empty when unknown
 
     std::atomic<bool> refreshQueued{false};
     // Held while a progress event is turned into a step of the bar, so that

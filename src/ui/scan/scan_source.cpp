@@ -2,6 +2,7 @@
 
 #include "discover/ssid.h"
 #include "platform/interface_watch.h"
+#include "platform/route.h"
 
 namespace qv::ui {
 
@@ -10,6 +11,7 @@ ScanSource systemScanSource() {
         .detectLocalSubnet = [] { return discover::DetectLocalSubnet(); },
         .detectAllLocalSubnets = [] { return discover::DetectAllLocalSubnets(); },
         .detectSSID = [](std::string_view name) { return discover::DetectSSID(name); },
+        .defaultGateway = [](std::string_view name) { return platform::defaultGateway(name); },
         .scanStream = [](const Context& ctx, const discover::ProgressCallback& on,
                          const std::vector<discover::ScanOption>& options) {
             return discover::ScanStream(ctx, on, options);

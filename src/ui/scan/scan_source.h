@@ -9,6 +9,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/ipv4.h"
 #include "discover/scan.h"
 #include "discover/subnet.h"
 #include "rawscan/sweep.h"
@@ -21,6 +22,8 @@ struct ScanSource {
     std::function<std::expected<discover::LocalSubnet, Error>()> detectLocalSubnet;
     std::function<std::expected<std::vector<discover::LocalSubnet>, Error>()> detectAllLocalSubnets;
     std::function<std::string(std::string_view interfaceName)> detectSSID;
+    // The next hop of the default route through the interface; may be empty.
+    std::function<std::expected<Ipv4, Error>(std::string_view interfaceName)> defaultGateway;
     std::function<std::expected<void, Error>(const Context&, const discover::ProgressCallback&,
                                              const std::vector<discover::ScanOption>&)>
         scanStream;

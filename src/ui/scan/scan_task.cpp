@@ -107,19 +107,29 @@ private:
     }
 
     void postStopped() const {
-        postFinal([run = run_](Controller& c) { c.finishStopped(run->subnetLabel, run->networkName); });
+        postFinal([run = run_](Controller& c) { c.finishStopped(*run); });
     }
 
     void detectLabels() {
         if (run_->selected) {
             run_->subnetLabel = run_->selected->cidrText();
             run_->networkName = source_.detectSSID(run_->selected->Interface);
+            run_->gatewayIP = gatewayOf(run_->selected->Interface);
             return;
         }
         const auto subnet = source_.detectLocalSubnet();
         if (!subnet) return;  // discovery fails below with the same error
         run_->subnetLabel = subnet->cidrText();
         run_->networkName = source_.detectSSID(subnet->Interface);
+        run_->gatewayIP = gatewayOf(subnet->Interface);
+    }
+
+    // No gateway (none, or the route cannot be read) leaves the network told
+    // by its subnet and Wi-Fi name alone.
+    std::string gatewayOf(std::string_view interfaceName) const {
+        if (!source_.defaultGateway) return {};
+        const auto gateway = source_.defaultGateway(interfaceName);
+        return gateway ? gateway->toString() : std::string();
     }
 
     // Called by discovery from many threads at once.

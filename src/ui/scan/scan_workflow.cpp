@@ -8,6 +8,7 @@
 
 #include "apiclient/client.h"
 #include "history/history.h"
+#include "presence/comparison.h"
 #include "product/service_addresses.h"
 #include "rows/identity.h"
 #include "rows/local_answer.h"
@@ -15,6 +16,7 @@
 #include "settings/settings.h"
 #include "ui/dialogs/advanced_scan_dialog.h"
 #include "ui/pages/overview/interface_picker.h"
+#include "ui/pages/overview/overview_page.h"
 #include "ui/pages/overview/scan_status_line.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/scan/lookup_match.h"
@@ -92,6 +94,7 @@ void Controller::runScan(bool advanced) {
     if (interfacePicker) interfacePicker->setEnabled(false);
 
     rows.clear();
+    if (overviewPage) overviewPage->beginScan();
     refreshSummary();
     if (searchEntry) searchEntry->clear();
     if (filterSelect && filterSelect->count() > 0) filterSelect->setCurrentIndex(0);
@@ -134,6 +137,7 @@ bool Controller::appendPendingRows(const std::shared_ptr<ScanRun>& run) {
     for (const discover::Device& device : devices) {
         auto row = std::make_unique<rows::Row>(rows::newRow(device));
         if (local) rows::enrichLocally(*row, *local);
+        if (overviewPage) overviewPage->nameRow(*row);
         rows.push_back(std::move(row));
     }
     if (devices.size() < kRowsPerTurn) return false;
@@ -157,8 +161,8 @@ void Controller::refreshWhileScanning(const ScanRun& run) {
 
 void Controller::finishDiscovered(const ScanRun& run) {
     // A stop pressed after discovery ended still ends the scan as stopped.
-    if (userStopped) return finishStopped(run.subnetLabel, run.networkName);
-    saveHistory(run.subnetLabel, run.networkName, false);
+    if (userStopped) return finishStopped(run);
+    saveHistory(run.subnetLabel, run.networkName, false, run.gatewayIP);
     // The discovery summary stays as the status.
     finishScan({});
 }
@@ -166,8 +170,8 @@ void Controller::finishDiscovered(const ScanRun& run) {
 void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch,
                                   const std::vector<std::string>& macs, const QString& notes) {
     if (batch.Err) {
-        if (userStopped) return finishStopped(run.subnetLabel, run.networkName);
-        saveHistory(run.subnetLabel, run.networkName, false);
+        if (userStopped) return finishStopped(run);
+        saveHistory(run.subnetLabel, run.networkName, false, run.gatewayIP);
         return finishScan(
             withNotes(QStringLiteral("Vendor lookup failed: %1").arg(utf8Text(batch.Err->message())), notes));
     }
@@ -178,7 +182,7 @@ void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResu
     }
     refreshSummary();
     refreshTable();
-    saveHistory(run.subnetLabel, run.networkName, false);
+    saveHistory(run.subnetLabel, run.networkName, false, run.gatewayIP);
     finishScan(withNotes(
         QStringLiteral("%1, enriched via %2.").arg(devicesText(rows.size()), utf8Text(product::kWebsiteName)), notes));
 }
@@ -196,12 +200,13 @@ void Controller::finishScan(const QString& message) {
     advancedBtn->setEnabled(true);
     if (interfacePicker) interfacePicker->setEnabled(true);
     if (!message.isEmpty()) setStatus(message);
+    if (overviewPage) overviewPage->scanEnded(statusLine->text());
     announce(statusLine, statusLine->text());
     reportCommunitySignals();
 }
 
-void Controller::finishStopped(const std::string& subnetLabel, const std::string& networkName) {
-    saveHistory(subnetLabel, networkName, true);
+void Controller::finishStopped(const ScanRun& run) {
+    saveHistory(run.subnetLabel, run.networkName, true, run.gatewayIP);
     finishScan(devicesText(rows.size()) + QStringLiteral(" found before the scan was stopped."));
 }
 
@@ -213,35 +218,49 @@ void Controller::finishScanError(const Error& error) {
     announce(statusLine, QStringLiteral("No active network found. ") + statusLine->text());
 }
 
-void Controller::saveHistory(const std::string& subnetLabel, const std::string& networkName, bool stopped) {
+void Controller::saveHistory(const std::string& subnetLabel, const std::string& networkName, bool stopped,
+                             const std::string& gatewayIP) {
     if (!history || subnetLabel.empty() || rows.empty()) return;
-    history::Entry entry{.Time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()),
-                         .Subnet = subnetLabel,
-                         .Network = networkName,
-                         .GatewayMAC = {},
-                         .Stopped = stopped,
-                         .Devices = {}};
+    history::Entry entry;
+    entry.Time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+    entry.Subnet = subnetLabel;
+    entry.Network = networkName;
+    entry.Stopped = stopped;
     entry.Devices.reserve(rows.size());
     for (const auto& row : rows) {
         entry.Devices.push_back({row->IP, row->MAC, row->Hostname, row->Enriched, row->Organization,
                                  row->PossibleOrganization, row->DeviceLabel, row->Notes, row->Randomized,
                                  row->VendorKnown, row->Virtualized, row->Explanation});
+        if (!gatewayIP.empty() && row->IP == gatewayIP) entry.GatewayMAC = row->MAC;
     }
+    const int scan = overviewPage ? overviewPage->currentScan() : 0;
     // Encoding and syncing a large scan takes longer than a frame: the
-    // preference store's writer saves it. A failure is added to the final
-    // status, unless a new scan has begun.
-    history->AddInBackground(std::move(entry), [window = QPointer<MainWindow>(window)](
-                                                   const std::expected<void, Error>& added) {
-        if (added) {
-            // A history page open meanwhile shows the scan at once.
-            return postToUi([window] {
-                if (window) window->controller().refreshHistoryIfShown();
-            });
-        }
-        postToUi([window, note = historyNote(added.error())] {
-            if (!window || window->controller().scanning) return;
+    // preference store's writer saves it. What changed since the earlier scans
+    // and a failure are added to the final status, unless a new scan has begun.
+    const auto store = history;
+    const auto saved = std::make_shared<const history::Entry>(std::move(entry));
+    store->AddInBackground(*saved, [store, saved, window = QPointer<MainWindow>(window),
+                                    scan](const std::expected<void, Error>& added) {
+        // On the writer's thread, before any later write: the stored scans are
+        // this one (when it was added) and the earlier ones.
+        std::vector<history::Entry> earlier = store->All();
+        if (added && !earlier.empty()) earlier.erase(earlier.begin());
+        auto comparison = presence::compare(*saved, earlier);
+        postToUi([window, scan, comparison = std::move(comparison),
+                  failure = added ? QString() : historyNote(added.error())] {
+            if (!window) return;
             Controller& c = window->controller();
-            c.setStatus(withNotes(c.statusLine->text(), note));
+            // A history page open meanwhile shows the scan at once.
+            c.refreshHistoryIfShown();
+            if (c.scanning || !c.overviewPage) return;
+            const QString changes = c.overviewPage->showComparison(scan, comparison);
+            // A status that has moved on (an export, a lookup) is not about this scan any more.
+            if (c.statusLine->text() != c.overviewPage->endStatus()) return;
+            if (!changes.isEmpty() || !failure.isEmpty()) {
+                c.setStatus(withNotes(withNotes(c.statusLine->text(), changes), failure));
+                c.overviewPage->scanEnded(c.statusLine->text());
+                announce(c.statusLine, c.statusLine->text());
+            }
         });
     });
 }

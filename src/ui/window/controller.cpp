@@ -7,6 +7,7 @@
 #include "product/service_addresses.h"
 #include "settings/settings.h"
 #include "ui/window/account_status.h"
+#include "ui/pages/overview/overview_page.h"
 #include "ui/window/main_window.h"
 #include "ui/widgets/sidebar_nav_button.h"
 #include "ui/pages/overview/scan_status_line.h"
@@ -17,7 +18,7 @@ namespace qv::ui {
 
 
 void Controller::hideAllPages() {
-    for (QWidget* page : {overviewPage, extractPage, historyPage, settingsPage}) {
+    for (QWidget* page : std::initializer_list<QWidget*>{overviewPage, extractPage, historyPage, settingsPage}) {
         if (page) page->hide();
     }
     for (SidebarNavButton* nav : {overviewNav, extractNav, historyNav, settingsNav}) {

@@ -47,6 +47,7 @@ namespace qv::ui {
 class EmbeddedProgress;
 class InterfacePicker;
 class MainWindow;
+class OverviewPage;
 class ResultsModel;
 struct ScanRun;
 class SidebarNavButton;
@@ -71,7 +72,7 @@ public:
     std::shared_ptr<community::Client> communityClient;
     QIcon logo;
 
-    QWidget* overviewPage = nullptr;
+    OverviewPage* overviewPage = nullptr;
     QWidget* extractPage = nullptr;
     QWidget* historyPage = nullptr;
     QWidget* settingsPage = nullptr;
@@ -199,11 +200,14 @@ public:
     void finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch, const std::vector<std::string>& macs,
                           const QString& notes);
     void finishScan(const QString& message);
-    void finishStopped(const std::string& subnetLabel, const std::string& networkName);
+    void finishStopped(const ScanRun& run);
     void finishScanError(const Error& error);
-    // Adds the scan to the history, written off the interface thread; a
-    // failure is added to the status.
-    void saveHistory(const std::string& subnetLabel, const std::string& networkName, bool stopped);
+    // Adds the scan to the history, written off the interface thread, and
+    // compares it with the earlier scans of its network; what changed, and a
+    // failure, are added to the status. `gatewayIP` picks the row whose MAC
+    // tells this network from others with the same subnet.
+    void saveHistory(const std::string& subnetLabel, const std::string& networkName, bool stopped,
+                     const std::string& gatewayIP = {});
     // Sends the vendor-prefix signals of this scan that are due, off the
     // interface thread, unless reporting is off.
     void reportCommunitySignals();

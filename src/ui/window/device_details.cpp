@@ -9,7 +9,9 @@
 #include "ui/dialogs/details_text.h"
 #include "ui/dialogs/device_details_dialog.h"
 #include "ui/pages/overview/results_model.h"
+#include "ui/widgets/utf8_text.h"
 #include "ui/window/controller.h"
+#include "ui/window/device_names.h"
 #include "ui/window/main_window.h"
 #include "ui/window/row_actions.h"
 #include "vendordb/installed.h"
@@ -34,6 +36,9 @@ DeviceDetails prepared(std::string_view hostname, std::string_view organization,
         .badgeShown = badge.shown,
         .evidence = text(evidenceText(explanation, randomized)),
         .details = {},
+        .nameable = false,
+        .givenName = {},
+        .givenNote = {},
     };
 }
 
@@ -51,6 +56,16 @@ std::string vendorSource(const rows::Row& row) {
     return {};
 }
 
+// A device is named by its MAC; one without a MAC cannot be.
+void offerNaming(DeviceDetails& details, const DeviceNames* store, const std::string& mac) {
+    details.nameable = store && !rows::canonicalMAC(mac).empty();
+    if (!details.nameable) return;
+    if (const names::DeviceName* given = store->find(mac)) {
+        details.givenName = text(given->Name);
+        details.givenNote = text(given->Note);
+    }
+}
+
 }  // namespace
 
 rows::Row* visibleRowAt(Controller& c, int visibleRow) {
@@ -60,10 +75,12 @@ rows::Row* visibleRowAt(Controller& c, int visibleRow) {
     return visible[static_cast<std::size_t>(visibleRow)];
 }
 
-DeviceDetailsDialog* showOverviewDeviceDetails(Controller& c, const rows::Row& row) {
+DeviceDetailsDialog* showOverviewDeviceDetails(Controller& c, const rows::Row& row, std::shared_ptr<DeviceNames> names) {
     const bool signedIn = c.signedIn();
     DeviceDetails details = prepared(row.Hostname, row.Organization, row.IP, row.MAC,
                                      rows::rowSignalBadge(row, signedIn), row.Explanation, row.Randomized);
+    details.headline = text(rows::rowHeadline(row));
+    offerNaming(details, names.get(), row.MAC);
     details.details = {
         detail("IP address", row.IP),
         detail("Vendor", rows::vendorCell(row, signedIn)),
@@ -72,14 +89,17 @@ DeviceDetailsDialog* showOverviewDeviceDetails(Controller& c, const rows::Row& r
         detail("Local discovery", row.LocalHint),
     };
     if (const std::string source = vendorSource(row); !source.empty()) details.details.push_back(detail("Source", source));
-    return showDeviceDetails(c, details);
+    return showDeviceDetails(c, details, std::move(names));
 }
 
-DeviceDetailsDialog* showHistoryDeviceDetails(Controller& c, const history::Device& device) {
+DeviceDetailsDialog* showHistoryDeviceDetails(Controller& c, const history::Device& device,
+                                              std::shared_ptr<DeviceNames> names) {
     const rows::Badge badge =
         rows::signalBadgeFor(device.Enriched, device.VendorKnown, device.Randomized, device.Virtualized, "Not enriched");
     DeviceDetails details = prepared(device.Hostname, device.Organization, device.IP, device.MAC, badge,
                                      device.Explanation, device.Randomized);
+    offerNaming(details, names.get(), device.MAC);
+    if (!details.givenName.isEmpty()) details.headline = details.givenName;
     details.details = {
         detail("IP address", device.IP),
         detail("Vendor", historyVendorCell(device)),
@@ -87,15 +107,22 @@ DeviceDetailsDialog* showHistoryDeviceDetails(Controller& c, const history::Devi
         // Saved devices keep no local hint.
         detail("Local discovery", {}),
     };
-    return showDeviceDetails(c, details);
+    return showDeviceDetails(c, details, std::move(names));
 }
 
-DeviceDetailsDialog* showDeviceDetails(Controller& c, const DeviceDetails& details) {
+DeviceDetailsDialog* showDeviceDetails(Controller& c, const DeviceDetails& details, std::shared_ptr<DeviceNames> names) {
     // A failure to build or open the link is not reported from the dialog.
     auto viewOnWebsite = [&c, mac = details.mac.trimmed().toStdString()] {
         if (auto url = lookupURL(c.store->BaseURL(), mac)) c.openURL(*url);
     };
-    auto* dialog = new DeviceDetailsDialog(details, std::move(viewOnWebsite), c.window);
+    SaveDeviceName saveName;
+    if (names && details.nameable) {
+        saveName = [names, mac = details.mac.toStdString()](const QString& name, const QString& note) {
+            const auto saved = names->set(mac, {.Name = name.toStdString(), .Note = note.toStdString()});
+            return saved ? QString() : QStringLiteral("The name was not saved: %1").arg(utf8Text(saved.error().message()));
+        };
+    }
+    auto* dialog = new DeviceDetailsDialog(details, std::move(viewOnWebsite), c.window, std::move(saveName));
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->open();
     return dialog;

@@ -22,6 +22,7 @@
 #include "ui/pages/extract/extract_page.h"
 #include "ui/pages/history/history_page.h"
 #include "ui/pages/settings/settings_page.h"
+#include "ui/window/device_names.h"
 #include "ui/window/main_window.h"
 #include "ui/window/menu.h"
 #include "ui/pages/overview/overview_page.h"
@@ -37,14 +38,14 @@ namespace {
 
 constexpr QSize kDefaultWindowSize(1120, 660);
 
-void build(Controller& c, HistoryClock historyClock) {
+void build(Controller& c, HistoryClock historyClock, const std::shared_ptr<DeviceNames>& names) {
     QWidget* sidebar = buildSidebar(c);
-    c.overviewPage = buildOverviewPage(c);
+    c.overviewPage = new OverviewPage(c, names, historyClock);
     c.extractPage = buildExtractPage(c);
-    c.historyPage = buildHistoryPage(c, std::move(historyClock));
+    c.historyPage = buildHistoryPage(c, std::move(historyClock), names);
     c.settingsPage = buildSettingsPage(c);
     c.pageStack = new QStackedWidget;
-    for (QWidget* page : {c.overviewPage, c.extractPage, c.historyPage, c.settingsPage}) {
+    for (QWidget* page : std::initializer_list<QWidget*>{c.overviewPage, c.extractPage, c.historyPage, c.settingsPage}) {
         page->hide();
         c.pageStack->addWidget(page);
     }
@@ -108,11 +109,13 @@ std::unique_ptr<MainWindow> NewWindow(QApplication& app, WindowDeps deps) {
     });
 
     theme::applyVariant(app, theme::parseVariant(c.store->Theme()));
-    c.showOverviewDeviceDetails = [&c](int visibleRow) {
-        if (rows::Row* row = visibleRowAt(c, visibleRow)) showOverviewDeviceDetails(c, *row);
+    // Names live beside the preferences; a test's preferences keep their own.
+    auto deviceNames = std::make_shared<DeviceNames>(names::fileBeside(deps.prefs->File()));
+    c.showOverviewDeviceDetails = [&c, deviceNames](int visibleRow) {
+        if (rows::Row* row = visibleRowAt(c, visibleRow)) showOverviewDeviceDetails(c, *row, deviceNames);
     };
     c.onShareScan = [&c] { shareScan(c); };
-    build(c, deps.historyClock ? std::move(*deps.historyClock) : systemHistoryClock());
+    build(c, deps.historyClock ? std::move(*deps.historyClock) : systemHistoryClock(), deviceNames);
     window->setCentralWidget(c.root);
     buildMenu(c);
 

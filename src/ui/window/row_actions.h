@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@ namespace qv::ui {
 
 class Controller;
 class DeviceDetailsDialog;
+class DeviceNames;
 struct DeviceDetails;
 class PopupMenu;
 
@@ -28,10 +30,14 @@ class PopupMenu;
 rows::Row* visibleRowAt(Controller& c, int visibleRow);
 
 // The details dialog of a row of the current scan, and of a saved device.
-DeviceDetailsDialog* showOverviewDeviceDetails(Controller& c, const rows::Row& row);
-DeviceDetailsDialog* showHistoryDeviceDetails(Controller& c, const history::Device& device);
+// With `names` the device can be named there, by its MAC.
+DeviceDetailsDialog* showOverviewDeviceDetails(Controller& c, const rows::Row& row,
+                                               std::shared_ptr<DeviceNames> names = {});
+DeviceDetailsDialog* showHistoryDeviceDetails(Controller& c, const history::Device& device,
+                                              std::shared_ptr<DeviceNames> names = {});
 // Opens the details dialog over the main window; it deletes itself when closed.
-DeviceDetailsDialog* showDeviceDetails(Controller& c, const DeviceDetails& details);
+DeviceDetailsDialog* showDeviceDetails(Controller& c, const DeviceDetails& details,
+                                       std::shared_ptr<DeviceNames> names = {});
 
 // A menu item that copies `value` and says so in a toast ("<label> copied to
 // clipboard."); disabled when `value` is empty. `icon` is a theme icon name.

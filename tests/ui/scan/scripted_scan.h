@@ -60,6 +60,7 @@ public:
                 return state->interfaces;
             },
             .detectSSID = [](std::string_view) { return std::string("Lab Wi-Fi"); },
+            .defaultGateway = {},
             .scanStream = [state](const Context& ctx, const discover::ProgressCallback& on,
                                   const std::vector<discover::ScanOption>&) { return state->scan(ctx, on); },
             .streamElevated = [state](const Context& ctx, std::string_view, std::string_view,

@@ -117,7 +117,7 @@ TEST_F(RowActionsTest, DetailsShowTheEvidenceOfTheActivatedRow) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isModal());
-    EXPECT_EQ(dialog->size(), QSize(620, 460));
+    EXPECT_EQ(dialog->size(), QSize(620, 560));  // with the row that names the device
     EXPECT_EQ(headline(dialog), "10.0.0.5") << "an unregistered vendor is never a headline";
     EXPECT_EQ(badge(dialog), QStringLiteral("Randomized · possible"));
     EXPECT_EQ(value(dialog, "IP address"), "10.0.0.5");

@@ -15,6 +15,7 @@
 
 #include "settings/settings.h"
 #include "theme/brand.h"
+#include "ui/pages/overview/overview_page.h"
 #include "ui/widgets/sidebar_nav_button.h"
 #include "ui/window/work_area.h"
 #include "ui/window/window_fixture.h"

@@ -27,6 +27,14 @@ void HistoryDevicesModel::setDevices(std::vector<history::Device> devices) {
     endResetModel();
 }
 
+void HistoryDevicesModel::setNameOf(std::function<std::string(std::string_view mac)> nameOf) {
+    nameOf_ = std::move(nameOf);
+}
+
+void HistoryDevicesModel::namesChanged() {
+    if (!devices_.empty()) emit dataChanged(index(0, historyColDevice), index(rowCount() - 1, historyColDevice));
+}
+
 const history::Device* HistoryDevicesModel::deviceAt(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= devices_.size()) return nullptr;
     return &devices_[static_cast<std::size_t>(row)];
@@ -44,7 +52,11 @@ QVariant HistoryDevicesModel::data(const QModelIndex& index, int role) const {
     const bool asText = role == Qt::DisplayRole || role == Qt::AccessibleTextRole;
     switch (index.column()) {
     case historyColDevice:
-        if (asText) return networkText(rows::deviceHeadline(device->Hostname, device->Organization, device->IP));
+        if (asText) {
+            const std::string given = nameOf_ ? nameOf_(device->MAC) : std::string();
+            if (!given.empty()) return networkText(given);
+            return networkText(rows::deviceHeadline(device->Hostname, device->Organization, device->IP));
+        }
         if (role == SubtitleRole || role == Qt::AccessibleDescriptionRole) return networkText(device->IP);
         // A saved device keeps no local hint.
         if (role == DeviceKindRole) {

@@ -3,6 +3,9 @@
 #include <QAbstractTableModel>
 
 #include <array>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "history/history.h"
@@ -20,6 +23,10 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void setDevices(std::vector<history::Device> devices);
+    // The name the user gave a MAC (empty when none); it heads the device.
+    void setNameOf(std::function<std::string(std::string_view mac)> nameOf);
+    // Redraws the devices after a name was given or changed.
+    void namesChanged();
     const std::vector<history::Device>& devices() const { return devices_; }
     // The device of `row`, or nullptr beyond the devices.
     const history::Device* deviceAt(int row) const;
@@ -33,6 +40,7 @@ public:
 
 private:
     std::vector<history::Device> devices_;
+    std::function<std::string(std::string_view mac)> nameOf_;
 };
 
 }  // namespace qv::ui

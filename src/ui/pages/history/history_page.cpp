@@ -18,6 +18,7 @@
 #include "ui/delegates/arrow_delegate.h"
 #include "ui/delegates/card_cell_delegate.h"
 #include "ui/delegates/identity_delegate.h"
+#include "names/store.h"
 #include "ui/pages/history/history_devices_model.h"
 #include "ui/pages/history/history_row_menu.h"
 #include "ui/pages/history/history_texts.h"
@@ -31,6 +32,7 @@
 #include "ui/widgets/table_card_frame.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/tight_column.h"
+#include "ui/window/device_names.h"
 #include "ui/widgets/plain_tool_tip.h"
 #include "ui/widgets/utf8_text.h"
 #include "ui/window/controller.h"
@@ -45,8 +47,8 @@ constexpr int kSnapshotColumnWidth = 235;
 
 }  // namespace
 
-HistoryPage::HistoryPage(Controller& c, HistoryClock clock, QWidget* parent)
-    : QWidget(parent), c_(c), clock_(std::move(clock)) {
+HistoryPage::HistoryPage(Controller& c, HistoryClock clock, std::shared_ptr<DeviceNames> names, QWidget* parent)
+    : QWidget(parent), c_(c), clock_(std::move(clock)), names_(std::move(names)) {
     setAccessibleName(QStringLiteral("Scan history"));
     auto* page = new QVBoxLayout(this);
     // The same inset as the other pages, so the titles stay put when switching.
@@ -139,6 +141,14 @@ QWidget* HistoryPage::buildTable() {
     table->setAccessibleName(QStringLiteral("Saved devices"));
     table_ = table;
     model_ = new HistoryDevicesModel(table);
+    if (names_) {
+        model_->setNameOf([store = names_.get()](std::string_view mac) {
+            const names::DeviceName* given = store->find(mac);
+            return given ? given->Name : std::string();
+        });
+        // A name given anywhere shows here at once.
+        connect(names_.get(), &DeviceNames::changed, model_, &HistoryDevicesModel::namesChanged);
+    }
     table->setModel(model_);
     table->setItemDelegate(new CardCellDelegate(table));
     table->setItemDelegateForColumn(HistoryDevicesModel::historyColDevice, new IdentityDelegate(table));
@@ -263,7 +273,7 @@ void HistoryPage::copyResults() {
 }
 
 void HistoryPage::openDetails(int row) {
-    if (const history::Device* device = model_->deviceAt(row)) showHistoryDeviceDetails(c_, *device);
+    if (const history::Device* device = model_->deviceAt(row)) showHistoryDeviceDetails(c_, *device, names_);
 }
 
 void HistoryPage::openRowMenu(int row, QPoint globalPos) {
@@ -272,8 +282,8 @@ void HistoryPage::openRowMenu(int row, QPoint globalPos) {
     }
 }
 
-HistoryPage* buildHistoryPage(Controller& c, HistoryClock clock) {
-    auto* page = new HistoryPage(c, std::move(clock));
+HistoryPage* buildHistoryPage(Controller& c, HistoryClock clock, std::shared_ptr<DeviceNames> names) {
+    auto* page = new HistoryPage(c, std::move(clock), std::move(names));
     page->refresh();
     c.historyRefresh = [page] { page->refresh(); };
     return page;

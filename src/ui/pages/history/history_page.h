@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 #include "history/history.h"
@@ -17,6 +18,7 @@ class QVBoxLayout;
 namespace qv::ui {
 
 class Controller;
+class DeviceNames;
 class HistoryDevicesModel;
 class HistorySnapshotItem;
 class ThemedText;
@@ -29,8 +31,9 @@ class ThemedText;
 // selected card, "Copy results" and the table.
 class HistoryPage final : public QWidget {
 public:
-    // `clock` tells the time texts what "today" is and in which zone.
-    HistoryPage(Controller& c, HistoryClock clock, QWidget* parent = nullptr);
+    // `clock` tells the time texts what "today" is and in which zone. With
+    // `names` the devices show the names the user gave them, and can be named.
+    HistoryPage(Controller& c, HistoryClock clock, std::shared_ptr<DeviceNames> names = {}, QWidget* parent = nullptr);
 
     // Reads the store again and shows what it holds; a damaged or unreadable
     // history reads as empty.
@@ -68,6 +71,7 @@ private:
 
     Controller& c_;
     HistoryClock clock_;
+    std::shared_ptr<DeviceNames> names_;
     std::vector<history::Entry> entries_;
     int selectedIndex_ = 0;
 
@@ -87,6 +91,6 @@ private:
 
 // Builds the page over the controller's history store (NewWindow makes it),
 // refreshes it once and sets the controller's historyRefresh.
-HistoryPage* buildHistoryPage(Controller& c, HistoryClock clock);
+HistoryPage* buildHistoryPage(Controller& c, HistoryClock clock, std::shared_ptr<DeviceNames> names = {});
 
 }  // namespace qv::ui

@@ -9,7 +9,10 @@
 #include <QVBoxLayout>
 
 #include "export/format.h"
+#include "presence/comparison.h"
+#include "presence/mac_key.h"
 #include "rows/filter.h"
+#include "rows/identity.h"
 #include "theme/brand.h"
 #include "theme/icons.h"
 #include "ui/delegates/badge_delegate.h"
@@ -19,15 +22,18 @@
 #include "ui/dialogs/export_chooser.h"
 #include "ui/pages/overview/account_notice.h"
 #include "ui/pages/overview/control_bar.h"
+#include "ui/pages/overview/missing_devices.h"
 #include "ui/pages/overview/placeholder_state.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/pages/overview/results_table.h"
 #include "ui/widgets/importance.h"
 #include "ui/widgets/layout_spacer.h"
+#include "ui/widgets/network_text.h"
 #include "ui/widgets/table_card_frame.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/tight_column.h"
 #include "ui/window/controller.h"
+#include "ui/window/device_names.h"
 #include "ui/window/main_window.h"
 #include "ui/window/row_actions.h"
 
@@ -184,11 +190,15 @@ QWidget* buildFooter(Controller& c) {
     return footer;
 }
 
-QWidget* buildWorkspace(Controller& c) {
+// Below the table rather than behind a filter: the table, its counts and
+// its exports stay this scan's devices, and what has gone shows without a
+// click.
+QWidget* buildWorkspace(Controller& c, MissingDevicesList* missing) {
     auto* workspace = new QWidget;
     auto* column = newTightColumn(workspace);
     column->addWidget(buildWorkspaceHeader(c));
     column->addWidget(buildBody(c), 1);
+    column->addWidget(missing);
     column->addItem(layoutSpacer(8));
     column->addWidget(buildFooter(c));
     column->addItem(layoutSpacer(16));
@@ -200,20 +210,71 @@ QWidget* buildWorkspace(Controller& c) {
     return workspace;
 }
 
+QString sinceText(Timestamp time, const HistoryClock& clock) {
+    return historyRelativeLabel(time, clock.now(), clock.zone);
+}
+
+QString comparisonNote(const presence::Comparison& comparison, const HistoryClock& clock) {
+    if (comparison.FirstScan || !comparison.Since) return QStringLiteral("First scan of this network.");
+    const QString since = sinceText(*comparison.Since, clock);
+    // Fresh private addresses are not counted: a phone that changed its
+    // address is no news.
+    QString note = comparison.New.empty() ? QStringLiteral("Nothing new since %1").arg(since)
+                                          : QStringLiteral("%1 new since %2").arg(comparison.New.size()).arg(since);
+    if (!comparison.Missing.empty()) note += QStringLiteral(" \u00B7 %1 missing").arg(comparison.Missing.size());
+    return note + QLatin1Char('.');
+}
+
 }  // namespace
 
-QWidget* buildOverviewPage(Controller& c) {
-    auto* page = new QWidget;
-    page->setAccessibleName(QStringLiteral("Network"));
-    auto* column = new QVBoxLayout(page);
+OverviewPage::OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, HistoryClock clock)
+    : c_(c), names_(std::move(names)), clock_(std::move(clock)) {
+    setAccessibleName(QStringLiteral("Network"));
+    auto* column = new QVBoxLayout(this);
     const int padding = static_cast<int>(theme::size("padding"));
     column->setContentsMargins(padding * 3, padding * 3, padding * 3, padding * 2);
     column->setSpacing(padding * 2);
     column->addWidget(buildHeader(c));
-    column->addWidget(buildWorkspace(c), 1);
+    missing_ = new MissingDevicesList;
+    column->addWidget(buildWorkspace(c, missing_), 1);
     c.showEmptyState();
     c.refreshSummary();
-    return page;
+    // A name given anywhere shows on the rows at once.
+    connect(names_.get(), &DeviceNames::changed, this, [this] {
+        for (const auto& row : c_.rows) nameRow(*row);
+        c_.refreshTable();
+    });
+}
+
+int OverviewPage::beginScan() {
+    missing_->setDevices({});
+    return ++scan_;
+}
+
+void OverviewPage::nameRow(rows::Row& row) const { names_->nameRow(row); }
+
+QString OverviewPage::showComparison(int scan, const presence::Comparison& comparison) {
+    if (scan != scan_) return {};
+    for (const auto& row : c_.rows) {
+        const std::string key = presence::macKey(row->MAC);
+        row->Presence = comparison.New.contains(key)          ? rows::PresenceMark::New
+                        : comparison.NewPrivate.contains(key) ? rows::PresenceMark::NewPrivate
+                                                              : rows::PresenceMark::Known;
+    }
+    std::vector<MissingDevice> missing;
+    missing.reserve(comparison.Missing.size());
+    for (const history::Device& device : comparison.Missing) {
+        const names::DeviceName* given = names_->find(device.MAC);
+        const std::string headline = given && !given->Name.empty()
+                                         ? given->Name
+                                         : rows::deviceHeadline(device.Hostname, device.Organization, device.IP);
+        const auto seen = comparison.LastSeen.find(presence::macKey(device.MAC));
+        const Timestamp since = seen != comparison.LastSeen.end() ? seen->second : comparison.Since.value_or(Timestamp{});
+        missing.push_back({networkText(headline), networkText(device.IP), networkText(device.MAC), sinceText(since, clock_)});
+    }
+    missing_->setDevices(missing);
+    c_.refreshTable();
+    return comparisonNote(comparison, clock_);
 }
 
 }  // namespace qv::ui

@@ -1,14 +1,60 @@
 #pragma once
 
-class QWidget;
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "rows/row.h"
+#include "ui/pages/history/history_texts.h"
+
+namespace qv::presence {
+struct Comparison;
+}
 
 namespace qv::ui {
 
 class Controller;
+class DeviceNames;
+class MissingDevicesList;
 
 // The overview page: header, control bar, metrics and status, the devices
-// workspace with its table, empty and error states, and the footer. Fills
-// the controller's overview fields; starts in the empty state.
-QWidget* buildOverviewPage(Controller& c);
+// workspace with its table, empty and error states, the devices missing
+// since the last scan, and the footer. Fills the controller's overview
+// fields; starts in the empty state. Owns what a scan's comparison with the
+// earlier scans shows, and names rows by the names the user gave.
+class OverviewPage final : public QWidget {
+public:
+    // `clock` words "since" times as the history page does.
+    OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, HistoryClock clock);
+
+    // A scan begins: the earlier comparison no longer describes the rows.
+    // Returns the new scan's number, for showComparison.
+    int beginScan();
+    // The number of the scan the rows belong to.
+    int currentScan() const { return scan_; }
+    // The scan ended with `status`: later notes about it may add to that
+    // status, but not to one that has replaced it since.
+    void scanEnded(const QString& status) { endStatus_ = status; }
+    const QString& endStatus() const { return endStatus_; }
+    // Gives a row the name and note the user gave its MAC.
+    void nameRow(rows::Row& row) const;
+    // Marks the rows of scan `scan` new or known and lists the missing
+    // devices. Returns the status note ("First scan of this network.",
+    // "2 new since Today, 14:05 · 1 missing."); empty when another scan has
+    // begun since, which it then leaves alone.
+    QString showComparison(int scan, const presence::Comparison& comparison);
+
+    DeviceNames& names() const { return *names_; }
+    const MissingDevicesList* missingList() const { return missing_; }
+
+private:
+    Controller& c_;
+    std::shared_ptr<DeviceNames> names_;
+    HistoryClock clock_;
+    MissingDevicesList* missing_ = nullptr;
+    int scan_ = 0;
+    QString endStatus_;
+};
 
 }  // namespace qv::ui

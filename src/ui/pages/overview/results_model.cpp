@@ -1,6 +1,7 @@
 #include "ui/pages/overview/results_model.h"
 
 #include <QFont>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -66,7 +67,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     const bool asText = role == Qt::DisplayRole || role == Qt::AccessibleTextRole;
     switch (index.column()) {
     case colDevice:
-        if (asText) return networkText(rows::deviceHeadline(row.Hostname, row.Organization, row.IP));
+        if (asText) return networkText(rows::rowHeadline(row));
         if (role == SubtitleRole) return networkText(rows::deviceCell(row));
         if (role == DeviceKindRole) return static_cast<int>(rows::iconKind(row));
         if (role == Qt::AccessibleDescriptionRole) return networkText(rows::deviceCell(row));
@@ -82,8 +83,24 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         break;
     case colSignals: {
         const rows::Badge badge = rows::rowSignalBadge(row, signedIn);
-        if (asText) return badge.shown ? utf8Text(badge.text) : QString();
+        const rows::Badge presence = rows::presenceBadge(row);
+        if (role == Qt::DisplayRole) return badge.shown ? utf8Text(badge.text) : QString();
         if (role == BadgeToneRole) return static_cast<int>(badge.tone);
+        if (role == LeadBadgeRole) return presence.shown ? utf8Text(presence.text) : QString();
+        if (role == LeadBadgeToneRole) return static_cast<int>(presence.tone);
+        if (role == Qt::ToolTipRole && row.Presence == rows::PresenceMark::NewPrivate) {
+            return QStringLiteral("A randomized MAC not seen before: most likely a known device's new private address");
+        }
+        if (role == Qt::ToolTipRole && row.Presence == rows::PresenceMark::New) {
+            return QStringLiteral("No earlier scan of this network saw this MAC");
+        }
+        if (role == Qt::AccessibleTextRole) {
+            QStringList said;
+            for (const rows::Badge* b : {&presence, &badge}) {
+                if (b->shown) said << utf8Text(b->text);
+            }
+            return said.join(QStringLiteral(", "));
+        }
         break;
     }
     case colArrow:
