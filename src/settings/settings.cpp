@@ -9,6 +9,16 @@ std::expected<void, Error> writeWindowSize(Preferences& prefs, float width, floa
     return prefs.SetFloat(windowHeightKey, height);
 }
 
+// `done`, after the pending value of this write is let go, so that `done`
+// reads what the store now holds.
+template <typename T>
+WriteQueue::Done releasing(std::shared_ptr<PendingValue<T>> pending, std::uint64_t ticket, WriteQueue::Done done) {
+    return [pending = std::move(pending), ticket, done = std::move(done)](const std::expected<void, Error>& outcome) {
+        pending->Release(ticket);
+        if (done) done(outcome);
+    };
+}
+
 }  // namespace
 
 Store::Store(std::shared_ptr<Preferences> prefs, std::shared_ptr<platform::CredentialEntry> apiKeyEntry,
@@ -37,13 +47,17 @@ void Store::OnAPIKeyChanged(std::function<void()> changed) { apiKey_.SetListener
 
 bool Store::WaitUntilAPIKeyIdle(std::chrono::milliseconds timeout) { return apiKey_.WaitUntilIdle(timeout); }
 
-std::string Store::BaseURL() const { return prefs_->Text(baseURLKey); }
+std::string Store::BaseURL() const {
+    if (auto pending = pendingBaseURL_->Get()) return *pending;
+    return prefs_->Text(baseURLKey);
+}
 
 std::expected<void, Error> Store::SetBaseURL(std::string_view url) { return prefs_->SetText(baseURLKey, url); }
 
 void Store::SetBaseURLInBackground(std::string url, WriteQueue::Done done) {
+    const auto ticket = pendingBaseURL_->Hold(url);
     prefs_->Later(std::string(baseURLKey), [prefs = prefs_, url = std::move(url)] { return prefs->SetText(baseURLKey, url); },
-                  std::move(done));
+                  releasing(pendingBaseURL_, ticket, std::move(done)));
 }
 
 std::string Store::Theme() const {
@@ -75,15 +89,20 @@ void Store::SetWindowSizeInBackground(float width, float height, WriteQueue::Don
                   [prefs = prefs_, width, height] { return writeWindowSize(*prefs, width, height); }, std::move(done));
 }
 
-bool Store::CommunityReportingEnabled() const { return prefs_->Flag(communityReportingKey, true); }
+bool Store::CommunityReportingEnabled() const {
+    if (auto pending = pendingReporting_->Get()) return *pending;
+    return prefs_->Flag(communityReportingKey, true);
+}
 
 std::expected<void, Error> Store::SetCommunityReportingEnabled(bool enabled) {
     return prefs_->SetFlag(communityReportingKey, enabled);
 }
 
 void Store::SetCommunityReportingEnabledInBackground(bool enabled, WriteQueue::Done done) {
+    const auto ticket = pendingReporting_->Hold(enabled);
     prefs_->Later(std::string(communityReportingKey),
-                  [prefs = prefs_, enabled] { return prefs->SetFlag(communityReportingKey, enabled); }, std::move(done));
+                  [prefs = prefs_, enabled] { return prefs->SetFlag(communityReportingKey, enabled); },
+                  releasing(pendingReporting_, ticket, std::move(done)));
 }
 
 bool Store::WaitForWrites(std::chrono::milliseconds timeout) { return prefs_->WaitForWrites(timeout); }

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "platform/credentials.h"
 #include "settings/api_key.h"
+#include "settings/pending_value.h"
 #include "settings/preferences.h"
 
 namespace qv::settings {
@@ -64,6 +65,8 @@ public:
     // that nothing more will happen without a new request.
     bool WaitUntilAPIKeyIdle(std::chrono::milliseconds timeout);
 
+    // A value queued by an InBackground form is read at once (see
+    // PendingValue); the others are read once written.
     std::string BaseURL() const;
     std::expected<void, Error> SetBaseURL(std::string_view url);
     void SetBaseURLInBackground(std::string url, WriteQueue::Done done);
@@ -89,6 +92,8 @@ public:
 private:
     std::shared_ptr<Preferences> prefs_;
     APIKeyHolder apiKey_;
+    std::shared_ptr<PendingValue<std::string>> pendingBaseURL_ = std::make_shared<PendingValue<std::string>>();
+    std::shared_ptr<PendingValue<bool>> pendingReporting_ = std::make_shared<PendingValue<bool>>();
 };
 
 }  // namespace qv::settings

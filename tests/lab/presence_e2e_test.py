@@ -88,8 +88,9 @@ def name_device(session, window, ip):
     entry = window.find("the field 'Device name'", lambda n: window_driver.name_of(n) == "Device name", root=dialog)
     entry.queryEditableText().setTextContents(NAME)
     window.press(window.button("Save name", root=dialog))
-    message = window.find("the label 'Naming status'", lambda n: window_driver.name_of(n) == "Naming status"
-                          and window.text(n) != "", root=dialog)
+    message = window.find("the label described 'Naming status'",
+                          lambda n: window_driver._fresh(n).description == "Naming status" and window.text(n) != "",
+                          root=dialog)
     if window.text(message) != "Name saved.":
         fail(f"naming {ip}: the dialog says {window.text(message)!r}")
     session.screenshot(session.window_id(), OUT / "naming-window.png")

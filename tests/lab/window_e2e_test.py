@@ -315,8 +315,12 @@ def heard(log):
 
 
 def check_announced(log, text, label):
+    """`text` was announced, alone or followed by the notes that come later
+    (what changed since the last scan of the network, a failed history save)."""
+    def found():
+        return any(h == text or h.startswith(text + " ") for h in heard(log))
     try:
-        wait_until(f"the announcement {text!r}", lambda: text in heard(log), 5, 0.1)
+        wait_until(f"the announcement {text!r}", found, 5, 0.1)
     except SessionError:
         fail(f"{label}: {text!r} was not announced; heard {heard(log)}")
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <thread>
@@ -430,6 +431,42 @@ TEST_F(SettingsTest, ACancelThatLosesToTheStoreCountsAsDone) {
         EXPECT_EQ(entry->stored(), key.empty() ? std::nullopt : std::optional<std::string>(key));
         EXPECT_EQ(s.APIKey(), key);
     }
+}
+
+// Turning community reports off holds from the click, although the write may
+// wait behind a long history save; a write that fails gives the stored value back.
+TEST_F(SettingsTest, AQueuedChoiceIsReadAtOnceAndAFailedOneIsUndone) {
+    auto s = store();
+    std::promise<void> release;
+    prefs()->Later({}, [held = release.get_future().share()] {
+        held.wait();
+        return std::expected<void, Error>();
+    });
+    std::promise<bool> reportingWritten;
+    s->SetCommunityReportingEnabledInBackground(
+        false, [&](const std::expected<void, Error>& outcome) { reportingWritten.set_value(outcome.has_value()); });
+    s->SetBaseURLInBackground("http://127.0.0.1:8081", {});
+    EXPECT_FALSE(s->CommunityReportingEnabled());
+    EXPECT_EQ(s->BaseURL(), "http://127.0.0.1:8081");
+    release.set_value();
+    ASSERT_TRUE(reportingWritten.get_future().get());
+    ASSERT_TRUE(s->WaitForWrites(kIdleWait));
+    EXPECT_FALSE(s->CommunityReportingEnabled());
+    EXPECT_EQ(s->BaseURL(), "http://127.0.0.1:8081");
+
+    std::promise<void> releaseAgain;
+    prefs()->Later({}, [held = releaseAgain.get_future().share()] {
+        held.wait();
+        return std::expected<void, Error>();
+    });
+    s->SetCommunityReportingEnabledInBackground(true, {});
+    EXPECT_TRUE(s->CommunityReportingEnabled());
+    // The file's place taken by a folder: the write cannot land.
+    std::filesystem::remove(dir_.path() / "preferences.json");
+    std::filesystem::create_directories(dir_.path() / "preferences.json" / "taken");
+    releaseAgain.set_value();
+    ASSERT_TRUE(s->WaitForWrites(kIdleWait));
+    EXPECT_FALSE(s->CommunityReportingEnabled());
 }
 
 }  // namespace

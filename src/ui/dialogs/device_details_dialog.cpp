@@ -14,6 +14,7 @@
 #include "theme/brand.h"
 #include "theme/icons.h"
 #include "ui/dialogs/details_text.h"
+#include "ui/widgets/announcer.h"
 #include "ui/widgets/badge_pill.h"
 #include "ui/widgets/importance.h"
 #include "ui/widgets/layout_spacer.h"
@@ -124,7 +125,9 @@ QLayout* DeviceDetailsDialog::naming(const DeviceDetails& d, SaveDeviceName save
     row->addWidget(saveName_);
     column->addLayout(row);
     nameMessage_ = new QLabel;
-    nameMessage_->setAccessibleName(QStringLiteral("Naming status"));
+    // Like the scan's status line: the description says what the label is,
+    // the name carries its whole current text.
+    nameMessage_->setAccessibleDescription(QStringLiteral("Naming status"));
     nameMessage_->setTextFormat(Qt::PlainText);
     nameMessage_->setWordWrap(true);
     nameMessage_->hide();
@@ -139,11 +142,14 @@ QLayout* DeviceDetailsDialog::naming(const DeviceDetails& d, SaveDeviceName save
 void DeviceDetailsDialog::commitName() {
     const QString name = name_->text().trimmed();
     const QString failure = save_(name, note_->text().trimmed());
-    nameMessage_->setText(failure.isEmpty() ? QStringLiteral("Name saved.") : failure);
+    const QString outcome = failure.isEmpty() ? QStringLiteral("Name saved.") : failure;
+    nameMessage_->setText(outcome);
+    nameMessage_->setAccessibleName(outcome);
     nameMessage_->setProperty("importance", failure.isEmpty() ? "success" : "danger");
     nameMessage_->style()->unpolish(nameMessage_);
     nameMessage_->style()->polish(nameMessage_);
     nameMessage_->show();
+    announce(nameMessage_, outcome);
     if (failure.isEmpty() && !name.isEmpty()) headline_->setText(name);
 }
 

@@ -1,3 +1,5 @@
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -645,8 +647,18 @@ TEST_F(ScanWorkflowTest, ReportsDueSignalsAfterTheScanUnlessReportingIsOff) {
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     auto* reporting = c().settingsPage->findChild<QCheckBox*>(QStringLiteral("communityReporting"));
     ASSERT_NE(reporting, nullptr);
+    // The preference writer is busy (a long history save, say) until the end
+    // of the test: the choice holds from the click all the same.
+    struct HeldWriter {
+        std::promise<void> release;
+        ~HeldWriter() { release.set_value(); }
+    } held;
+    prefs()->Later({}, [until = held.release.get_future().share()] {
+        until.wait();
+        return std::expected<void, Error>();
+    });
     reporting->click();  // off, from the settings page
-    ASSERT_TRUE(waitUntil([&] { return !c().store->CommunityReportingEnabled(); }));
+    EXPECT_FALSE(c().store->CommunityReportingEnabled());
     c().onScan();
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     ASSERT_TRUE(waitForBackground(5s));
