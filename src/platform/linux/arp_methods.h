@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "base/context.h"
 #include "base/ipv4.h"
@@ -17,7 +19,7 @@ struct ArpLink {
 };
 
 // What the neighbour table already knows: an answer given since `since` (or a
-// hand-set address), a recent failure, or, for a resolution in progress, its
+// hand-set address), a failure since then, or, for a resolution in progress, its
 // outcome once the kernel is done. nullopt when the address has to be asked
 // for, also when the table holds a hardware address that nobody confirmed
 // since `since`.
@@ -31,6 +33,16 @@ std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const Co
 // first holds 5 s, then asks by unicast) or when `ctx` ends.
 std::optional<HardwareAddress> resolveThroughNeighbourTable(const Context& ctx, const NeighbourTable& table,
                                                             Ipv4 address, NeighbourTable::Clock::time_point since);
+
+// For each of `addresses` whose stale entry the kernel is checking (a packet
+// went through it), waits for the check's first probe to be answered: until
+// the kernel's delay_first_probe_time after that packet plus one probe's
+// wait, or `ctx` ends. Calls `on` for each entry confirmed since `since`. An
+// entry that is not being checked (REACHABLE, or STALE with nothing sent
+// through it) is passed over.
+void awaitStaleChecks(const Context& ctx, const NeighbourTable& table, const std::vector<Ipv4>& addresses,
+                      NeighbourTable::Clock::time_point since,
+                      const std::function<void(Ipv4, const HardwareAddress&)>& on);
 
 // NotSent: the system refused every request (a full send queue), so the
 // network was not asked.
