@@ -57,8 +57,9 @@ public:
     using NewsCallback = std::function<void(Ipv4 address, NeighbourNews news, const HardwareAddress& hardwareAddress)>;
 
     // Resolves on `interfaceName`; when that is empty or holds no such
-    // address, on the first interface whose subnet holds it.
-    explicit ArpResolver(std::string_view interfaceName);
+    // address, on the first interface whose subnet holds it. `since` is when
+    // the sweep (or the scan it belongs to) began.
+    explicit ArpResolver(std::string_view interfaceName, Clock::time_point since = Clock::now());
     ~ArpResolver();
     ArpResolver(const ArpResolver&) = delete;
     ArpResolver& operator=(const ArpResolver&) = delete;

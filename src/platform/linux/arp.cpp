@@ -55,7 +55,7 @@ constexpr std::size_t kAskConcurrency = 32;
 }  // namespace
 
 struct ArpResolver::State {
-    const Clock::time_point since = Clock::now();
+    Clock::time_point since;
     // Ethernet-like interfaces, the scanned one first.
     std::vector<Link> links;
     bool named = false;  // links.front() is the named interface
@@ -72,7 +72,8 @@ struct ArpResolver::State {
     std::optional<HardwareAddress> resolve(const Context& ctx, Ipv4 address, bool answered);
 };
 
-ArpResolver::ArpResolver(std::string_view interfaceName) : state_(std::make_unique<State>()) {
+ArpResolver::ArpResolver(std::string_view interfaceName, Clock::time_point since) : state_(std::make_unique<State>()) {
+    state_->since = since;
     auto interfaces = listInterfaces();
     if (!interfaces) return;
     for (const auto& iface : *interfaces) {
