@@ -142,7 +142,7 @@ def answered_stale_hosts_taken_at_once(user):
     for ip in pinged:
         mac = found.get(ip, {}).get("mac")
         check(mac == hosts[ip]["mac"], f"scan as {user}, stale entries: {ip} reported with {mac}")
-    check(took < 20, f"scan as {user}, stale entries: took {took:.1f} s, as if it waited for the kernel's check")
+    check(took < 15, f"scan as {user}, stale entries: took {took:.1f} s, as if it waited for the kernel's check")
     print(f"scan as {user}, stale entries of ping hosts, 30 s probe delay: {took:.1f} s")
 
 
