@@ -10,7 +10,7 @@
 # echo requests per address as ours). Per phase:
 #   - duration (the scan's own figure; the peer's wall time);
 #   - hosts found, of those that answer ping and of all that answer ARP;
-#   - how often the departed host was reported (never, if all is well);
+#   - how often the host that leaves was reported (never in that phase);
 #   - ARP requests on the wire (the kernel's and our own, captured until the
 #     resolutions the scan started have ended);
 #   - echo requests as they leave the IP layer: in all, and the most that
@@ -142,7 +142,7 @@ print(f"    ARP hosts found   {' '.join(map(str, col(1)))} of {arp} (avg {avg(co
 print(f"    duration ms       {' '.join(map(str, col(2)))} (avg {avg(col(2)):.0f})")
 print(f"    ARP requests      avg {avg(col(3)):.0f}; echo requests avg {avg(col(4)):.0f},"
       f" most to one address {max(col(5))}")
-print(f"    departed host     reported in {sum(col(6))} of {len(rows)}")
+print(f"    10.77.0.29        reported in {sum(col(6))} of {len(rows)} (it is there but in the phase it is gone)")
 PY
 }
 
