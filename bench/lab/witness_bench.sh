@@ -142,7 +142,7 @@ print(f"    ARP hosts found   {' '.join(map(str, col(1)))} of {arp} (avg {avg(co
 print(f"    duration ms       {' '.join(map(str, col(2)))} (avg {avg(col(2)):.0f})")
 print(f"    ARP requests      avg {avg(col(3)):.0f}; echo requests avg {avg(col(4)):.0f},"
       f" most to one address {max(col(5))}")
-print(f"    10.77.0.29        reported in {sum(col(6))} of {len(rows)} (it is there but in the phase it is gone)")
+print(f"    10.77.0.29        reported in {sum(col(6))} of {len(rows)} (it is gone only in the phase that says so)")
 PY
 }
 
