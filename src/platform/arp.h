@@ -65,8 +65,10 @@ public:
     ArpResolver& operator=(const ArpResolver&) = delete;
 
     // Blocks until the host answers, resolution gives up (a few seconds; up
-    // to about 9 s for a stale entry without privileges) or `ctx` ends;
-    // nullopt when it did not answer. Our own addresses give our own MAC.
+    // to about 9 s for a stale entry without privileges; without privileges
+    // an entry still REACHABLE from before `since` is asked by ICMP echo, at
+    // most about 1.6 s, and not at all where no echo socket opens) or `ctx`
+    // ends; nullopt when it did not answer. Our own addresses give our own MAC.
     std::optional<HardwareAddress> resolve(const Context& ctx, Ipv4 address) const;
     // resolve, for a host that has answered a packet sent to it after the
     // watch began (an echo request of the sweep): an entry that has held its

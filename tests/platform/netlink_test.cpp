@@ -90,15 +90,16 @@ TEST(NeighbourMessages, ReadsStatesAddressesAndAgesOfIPv4Entries) {
     EXPECT_EQ(events[1].state, NeighbourState::Absent);
 }
 
-// The kernel's check of a stale entry, as the state of the first event.
+// Whether and how far the kernel checks an entry, as the state of the first event.
 TEST(NeighbourMessages, TellHowFarTheCheckOfAStaleEntryHasGot) {
     const struct {
         std::uint8_t state;
         StaleCheck check;
-    } cases[] = {{0x04 /* STALE */, StaleCheck::None},
-                 {0x08 /* DELAY */, StaleCheck::Delaying},
-                 {0x10 /* PROBE */, StaleCheck::Probing},
-                 {0x02 /* REACHABLE */, StaleCheck::None}};
+        bool reachable;  // the kernel will not check it until that lapses
+    } cases[] = {{0x04 /* STALE */, StaleCheck::None, false},
+                 {0x08 /* DELAY */, StaleCheck::Delaying, false},
+                 {0x10 /* PROBE */, StaleCheck::Probing, false},
+                 {0x02 /* REACHABLE */, StaleCheck::None, true}};
     for (const auto& c : cases) {
         alignas(4) std::uint8_t bytes[sizeof kEvents];
         std::copy(std::begin(kEvents), std::end(kEvents), bytes);
@@ -108,6 +109,7 @@ TEST(NeighbourMessages, TellHowFarTheCheckOfAStaleEntryHasGot) {
         ASSERT_EQ(events.size(), 2u);
         EXPECT_EQ(events[0].state, NeighbourState::Resolved) << int(c.state);
         EXPECT_EQ(events[0].staleCheck, c.check) << int(c.state);
+        EXPECT_EQ(events[0].reachable, c.reachable) << int(c.state);
     }
 }
 

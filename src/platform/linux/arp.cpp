@@ -24,6 +24,7 @@ bool contains(const InterfaceAddress& prefix, Ipv4 address) {
 }
 
 struct Link {
+    std::string name;
     int index = 0;
     HardwareAddress hardwareAddress{};
     std::vector<InterfaceAddress> addresses;
@@ -79,6 +80,7 @@ ArpResolver::ArpResolver(std::string_view interfaceName, Clock::time_point since
     for (const auto& iface : *interfaces) {
         if (iface.hardwareAddress.size() != 6) continue;
         Link link;
+        link.name = iface.name;
         link.index = static_cast<int>(if_nametoindex(iface.name.c_str()));
         std::copy_n(iface.hardwareAddress.begin(), 6, link.hardwareAddress.begin());
         link.addresses = iface.ipv4Addresses;
@@ -147,6 +149,14 @@ std::optional<HardwareAddress> ArpResolver::State::resolve(const Context& ctx, I
         if (result.outcome == ArpRequestOutcome::Unavailable) packetSocketsRefused.store(true, std::memory_order_relaxed);
     }
     if (!table) return std::nullopt;
+    // The kernel probes no REACHABLE entry: waiting for its check of one from
+    // before the sweep would take some 9 s for nothing. An echo reply through
+    // it proves its MAC, as for a host that answered the scan's (above).
+    const auto entry = table->find(address);
+    if (entry.trustedSince(since)) return entry.hardwareAddress;
+    if (entry.state == netlink::NeighbourState::Resolved && entry.reachable) {
+        return confirmByEcho(ctx, *table, address, chosen->name);
+    }
     return resolveThroughNeighbourTable(ctx, *table, address, since);
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/context.h"
@@ -33,6 +34,15 @@ std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const Co
 // first holds 5 s, then asks by unicast) or when `ctx` ends.
 std::optional<HardwareAddress> resolveThroughNeighbourTable(const Context& ctx, const NeighbourTable& table,
                                                             Ipv4 address, NeighbourTable::Clock::time_point since);
+
+// For an entry the kernel holds REACHABLE from before the sweep, which it does
+// not check until that lapses (15-45 s after its last answer): up to two ICMP
+// echo requests through it, from a socket bound to `interfaceName`. A reply
+// came through the MAC the entry held when its request left, so that MAC is
+// returned when the entry still holds it; nullopt when no reply comes within
+// about 1.6 s or `ctx` ends, and at once when no echo socket opens.
+std::optional<HardwareAddress> confirmByEcho(const Context& ctx, const NeighbourTable& table, Ipv4 address,
+                                             std::string_view interfaceName);
 
 // For each of `addresses` whose stale entry the kernel is checking (a packet
 // went through it), waits for the check's first probe to be answered: until

@@ -146,6 +146,7 @@ void NeighbourTable::apply(const netlink::NeighbourMessage& message, Clock::time
     // the state: a REACHABLE entry is confirmed again without a change.
     entry.confirmedAt = now - message.sinceConfirmed;
     entry.permanent = message.permanent;
+    entry.reachable = message.reachable;
     switch (message.staleCheck) {
         case netlink::StaleCheck::Delaying: entry.probeDue = now - message.sinceUpdate + timers_.firstProbeDelay; break;
         case netlink::StaleCheck::Probing: entry.probeDue = now - message.sinceUpdate; break;

@@ -45,6 +45,7 @@ public:
         Clock::time_point changedAt;    // when the kernel last changed it
         Clock::time_point confirmedAt;  // when the neighbour last proved its address
         bool permanent = false;         // set by hand, or needing no resolution
+        bool reachable = false;         // REACHABLE: the kernel checks it only once that lapses
         std::uint64_t news = 0;         // counts the messages that reported on it
         // Since when at the latest it has held hardwareAddress; the epoch when
         // it already held it as the table was first read.

@@ -30,6 +30,7 @@ struct NeighbourMessage {
     std::chrono::milliseconds sinceUpdate{0};     // how long ago the kernel last changed it
     std::chrono::milliseconds sinceConfirmed{0};  // how long ago the neighbour last proved its address
     bool permanent = false;  // set by hand (PERMANENT) or needing no resolution (NOARP)
+    bool reachable = false;  // REACHABLE: the kernel checks it only once that lapses
     StaleCheck staleCheck = StaleCheck::None;  // in that step since sinceUpdate
     bool fromDump = false;  // part of a dump's answer rather than a change event
 };
