@@ -163,14 +163,19 @@ std::optional<std::string> SingleInstance::acceptActivation() {
 
 std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, const std::filesystem::path& lockFolder,
                                                         const InstanceClaimOptions& options) {
+    // A lock that cannot be set up guards nothing, but must not keep the
+    // application from starting: the caller runs unguarded and says why.
+    const auto unguarded = [](std::string why) {
+        return InstanceClaim{InstanceClaim::Outcome::Unguarded, {}, std::move(why)};
+    };
     std::error_code created;
     std::filesystem::create_directories(lockFolder, created);
-    if (created)
-        return std::unexpected(
-            Error(fmt::format("single instance: create {}: {}", lockFolder.string(), created.message())));
+    if (created) return unguarded(fmt::format("single instance: create {}: {}", lockFolder.string(), created.message()));
     const auto lockPath = lockFolder / "instance.lock";
     UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock) return std::unexpected(instanceError("open " + lockPath.string(), errno));
+    // flock needs no write access: a lock file we may only read still locks.
+    if (!lock && errno == EACCES) lock = UniqueFd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!lock) return unguarded(instanceError("open " + lockPath.string(), errno).message());
 
     // The socket lives in the private runtime folder only: anywhere else
     // another user could take or answer it. Without one the lock still guards.
@@ -191,7 +196,7 @@ std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, 
     int lastError = 0;
     for (;;) {
         if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) break;
-        if (errno != EWOULDBLOCK) return std::unexpected(instanceError("lock " + lockPath.string(), errno));
+        if (errno != EWOULDBLOCK) return unguarded(instanceError("lock " + lockPath.string(), errno).message());
         if (!waiting && options.onWaiting) options.onWaiting();
         waiting = true;
         if (address) {
@@ -208,14 +213,18 @@ std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, 
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
+    // Without its socket the lock still keeps a second copy out; it just
+    // cannot be brought forward.
     int listener = -1;
+    std::string why;
     if (address) {
         auto listening = listenOn(*address, socketPath);
-        if (!listening) return std::unexpected(listening.error());
-        listener = listening->release();
+        if (listening) listener = listening->release();
+        else why = listening.error().message();
     }
     return InstanceClaim{InstanceClaim::Outcome::First,
-                         std::unique_ptr<SingleInstance>(new SingleInstance(lock.release(), listener, socketPath)), {}};
+                         std::unique_ptr<SingleInstance>(new SingleInstance(lock.release(), listener, socketPath)),
+                         std::move(why)};
 }
 
 }  // namespace qv::platform
