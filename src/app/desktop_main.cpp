@@ -69,13 +69,18 @@ QSocketNotifier* answerLaterStarts(platform::SingleInstance& instance, QWidget& 
 }
 
 // A termination request (a logout, `kill`) closes the windows as the user
-// would, so the window's size is kept and the wind-down of runDesktop runs.
-void closeOnTerminationRequests(int descriptor, QApplication& application) {
+// would, so the window's size is kept and the wind-down of runDesktop runs,
+// but asks nothing: nobody is there to answer.
+void closeOnTerminationRequests(int descriptor, ui::MainWindow& window) {
     if (descriptor < 0) return;
-    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         platform::clearTerminationRequests();
+        window.closeWithoutQuestion();
         QApplication::closeAllWindows();
+        // Still open: the next request must again close gently, not end the
+        // process without its wind-down.
+        if (window.isVisible()) platform::rearmTerminationRequests();
     });
 }
 
@@ -91,7 +96,6 @@ int runDesktop(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     theme::watchSystemScheme(application);
     theme::applyVariant(application, theme::Variant::System);
-    closeOnTerminationRequests(terminationRequests, application);
 
     const auto file = settings::Preferences::DefaultFile(product::kAppID);
     if (!file) {
@@ -135,6 +139,7 @@ int runDesktop(int argc, char** argv) {
                                                     .latestRelease = latestRelease,
                                                     .scanSource = std::nullopt,
                                                     .historyClock = std::nullopt});
+    closeOnTerminationRequests(terminationRequests, *window);
     QSocketNotifier* laterStarts = nullptr;
     if (instance && instance->answersLaterStarts()) laterStarts = answerLaterStarts(*instance, *window);
     window->show();
