@@ -113,6 +113,30 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderASecondCopyIsRefused) {
     }
 }
 
+// Copies whose files live in different folders (another XDG_CONFIG_HOME)
+// guard different files: each keeps its own socket in the shared runtime
+// folder, and a later start still reaches the copy of its own folder.
+TEST_F(SingleInstanceTest, CopiesOfDifferentFoldersKeepTheirOwnSockets) {
+    auto first = claim();
+    ASSERT_TRUE(first) << first.error().message();
+    ASSERT_EQ(first->outcome, Outcome::First);
+    auto other = claimSingleInstance("com.quorvalan.scanner.test", root_ / "other-config", {});
+    ASSERT_TRUE(other) << other.error().message();
+    ASSERT_EQ(other->outcome, Outcome::First);
+    EXPECT_TRUE(other->instance->answersLaterStarts());
+
+    auto answered = std::async(std::launch::async, [&] {
+        pollfd p{first->instance->listenDescriptor(), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kOuterBound).count())) != 1)
+            return std::optional<std::string>();
+        return first->instance->acceptActivation();
+    });
+    auto second = claim({.activationToken = "token-2"});
+    ASSERT_TRUE(second) << second.error().message();
+    EXPECT_EQ(second->outcome, Outcome::BroughtToFront);
+    EXPECT_EQ(answered.get(), "token-2");
+}
+
 // A lock that cannot be set up must not pass for a running copy: the start
 // goes on unguarded and says the real cause.
 TEST_F(SingleInstanceTest, ALockThatCannotBeSetUpLeavesTheStartUnguarded) {
@@ -153,7 +177,14 @@ TEST_F(SingleInstanceTest, AReadOnlyLockFileStillKeepsASecondCopyOut) {
 
 // A socket that cannot be bound leaves the lock guarding, with the cause.
 TEST_F(SingleInstanceTest, ASocketThatCannotBeBoundStillHoldsTheLock) {
-    std::filesystem::create_directory(root_ / "run" / "com.quorvalan.scanner.test.socket");
+    std::filesystem::path socket;
+    {
+        auto earlier = claim();
+        ASSERT_TRUE(earlier && earlier->instance) << "a copy that ran before, to learn the socket's name";
+        for (const auto& entry : std::filesystem::directory_iterator(root_ / "run")) socket = entry.path();
+    }
+    ASSERT_FALSE(socket.empty());
+    std::filesystem::create_directory(socket);
     auto first = claim();
     ASSERT_TRUE(first) << first.error().message();
     ASSERT_EQ(first->outcome, Outcome::First);

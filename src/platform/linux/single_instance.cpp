@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,19 @@ std::expected<std::string, std::string> privateRuntimeFolder() {
     if (st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
         return std::unexpected(fmt::format("{} is not private to this user", folder));
     return std::string(folder);
+}
+
+// A short name for the lock's folder: copies that keep their files in
+// different folders guard different files and must not share one socket.
+std::string folderTag(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    const auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), ignored);
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a: the same in every build
+    for (const unsigned char byte : (resolved.empty() ? folder : resolved).string()) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    }
+    return fmt::format("{:08x}", static_cast<std::uint32_t>(hash ^ (hash >> 32)));
 }
 
 std::optional<sockaddr_un> socketAddress(const std::string& path) {
@@ -186,7 +200,7 @@ std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, 
     if (!folder) {
         noSocket = folder.error();
     } else {
-        socketPath = *folder + "/" + std::string(appID) + ".socket";
+        socketPath = fmt::format("{}/{}-{}.socket", *folder, appID, folderTag(lockFolder));
         address = socketAddress(socketPath);
         if (!address) noSocket = "runtime folder path too long";
     }
