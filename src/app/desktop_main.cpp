@@ -54,6 +54,9 @@ std::string launcherToken() {
 QSocketNotifier* answerLaterStarts(platform::SingleInstance& instance, QWidget& window) {
     auto* notifier = new QSocketNotifier(instance.listenDescriptor(), QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&instance, &window] {
+        // A closed window means this copy is winding down: left unanswered,
+        // the new start waits for the lock instead of being told "ok".
+        if (!window.isVisible()) return;
         const auto token = instance.acceptActivation();
         if (!token) return;
         if (!token->empty()) qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(*token));
@@ -66,13 +69,18 @@ QSocketNotifier* answerLaterStarts(platform::SingleInstance& instance, QWidget& 
 }
 
 // A termination request (a logout, `kill`) closes the windows as the user
-// would, so the window's size is kept and the wind-down of runDesktop runs.
-void closeOnTerminationRequests(int descriptor, QApplication& application) {
+// would, so the window's size is kept and the wind-down of runDesktop runs,
+// but asks nothing: nobody is there to answer.
+void closeOnTerminationRequests(int descriptor, ui::MainWindow& window) {
     if (descriptor < 0) return;
-    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         platform::clearTerminationRequests();
+        window.closeWithoutQuestion();
         QApplication::closeAllWindows();
+        // Still open: the next request must again close gently, not end the
+        // process without its wind-down.
+        if (window.isVisible()) platform::rearmTerminationRequests();
     });
 }
 
@@ -88,7 +96,6 @@ int runDesktop(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     theme::watchSystemScheme(application);
     theme::applyVariant(application, theme::Variant::System);
-    closeOnTerminationRequests(terminationRequests, application);
 
     const auto file = settings::Preferences::DefaultFile(product::kAppID);
     if (!file) {
@@ -112,8 +119,15 @@ int runDesktop(int argc, char** argv) {
                                     "bring it forward (%1).")
                          .arg(QString::fromStdString(claim->why)));
             return 1;
-        case platform::InstanceClaim::Outcome::First: break;
+        case platform::InstanceClaim::Outcome::Unguarded:
+            std::fprintf(stderr, "%s; starting without a guard against a second copy\n", claim->why.c_str());
+            break;
+        case platform::InstanceClaim::Outcome::First:
+            if (!claim->why.empty())
+                std::fprintf(stderr, "%s; a later start cannot bring this window forward\n", claim->why.c_str());
+            break;
     }
+    platform::SingleInstance* const instance = claim->instance.get();
 
     const auto prefs = settings::Preferences::Open(*file);
     if (!prefs) {
@@ -125,14 +139,15 @@ int runDesktop(int argc, char** argv) {
                                                     .latestRelease = latestRelease,
                                                     .scanSource = std::nullopt,
                                                     .historyClock = std::nullopt});
+    closeOnTerminationRequests(terminationRequests, *window);
     QSocketNotifier* laterStarts = nullptr;
-    if (claim->instance->answersLaterStarts()) laterStarts = answerLaterStarts(*claim->instance, *window);
+    if (instance && instance->answersLaterStarts()) laterStarts = answerLaterStarts(*instance, *window);
     window->show();
     const int status = QApplication::exec();
     // From here on a new start waits for the lock instead of asking this
     // copy, which no longer shows a window.
     delete laterStarts;
-    claim->instance->stopAnswering();
+    if (instance) instance->stopAnswering();
     // Closing cancelled what still runs (a scan, the update check, a report):
     // give it a moment to end while the application object still exists.
     ui::waitForBackground(std::chrono::seconds(3));
@@ -142,7 +157,7 @@ int runDesktop(int argc, char** argv) {
     (void)(*prefs)->WaitForWrites(std::chrono::seconds(3));
     // The lock goes with the process, after anything still running has
     // written its last: only then may a new copy read the files.
-    claim->instance->keepLockUntilExit();
+    if (instance) instance->keepLockUntilExit();
     return status;
 }
 

@@ -56,9 +56,11 @@ struct InstanceClaim {
         First,           // this process holds the application: `instance`
         BroughtToFront,  // another copy runs and was asked to come forward
         AlreadyRunning,  // another copy holds the lock and has no socket to ask (`why`)
+        Unguarded,       // the lock could not be set up (`why`): nothing keeps a second copy out
     };
     Outcome outcome = Outcome::First;
     std::unique_ptr<SingleInstance> instance;
+    // Also set for `First` when its socket could not be set up.
     std::string why;
 };
 
@@ -80,7 +82,8 @@ struct InstanceClaimOptions {
 // write them side by side. When another copy holds it: asks that copy to
 // come forward when it has a socket; a copy that is closing (no answer, no
 // socket) is waited for, and once it has ended this start takes over. An
-// error says that a copy runs but did not answer in time.
+// error says that a copy runs but did not answer in time; a lock that cannot
+// be set up is `Unguarded`, not an error.
 std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, const std::filesystem::path& lockFolder,
                                                         const InstanceClaimOptions& options);
 

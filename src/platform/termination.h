@@ -9,5 +9,8 @@ namespace qv::platform {
 int terminationRequests();
 // Empties that descriptor once its requests are handled.
 void clearTerminationRequests();
+// A request that did not end the process: the next one is again handled as
+// a first, through the descriptor.
+void rearmTerminationRequests();
 
 }  // namespace qv::platform

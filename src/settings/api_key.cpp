@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include <fmt/core.h>
+
 namespace qv::settings {
 
 using Clock = std::chrono::steady_clock;
@@ -248,7 +250,12 @@ std::expected<void, Error> APIKeyHolder::store(const std::string& key, const Con
         migrationPending_ = false;
         keyring_ = {KeyringState::Status::Open, {}};
     }
-    return prefs_->Remove(legacyAPIKeyKey);
+    // The key is saved and in use; a clear copy that stays behind is a fault
+    // of the preferences file, not of the save, so it is logged, not returned.
+    if (auto removed = prefs_->Remove(legacyAPIKeyKey); !removed)
+        fmt::print(stderr, "settings: the API key is in the keyring, but its old copy stays in the preferences: {}\n",
+                   removed.error().message());
+    return {};
 }
 
 std::expected<void, Error> APIKeyHolder::signOut(const Context& call) {

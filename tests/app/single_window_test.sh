@@ -30,11 +30,12 @@ seed() {  # what a user stored earlier: a theme and one saved scan
 seed
 export HOME=$tmp XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run QT_QPA_PLATFORM=offscreen \
     DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/no-bus
-socket=$tmp/run/com.quorvalan.scanner.socket
 lock=$tmp/config/com.quorvalan.scanner/instance.lock
 
 listening() {  # a socket that a live copy accepts on, not one a killed copy left
-    /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' "$socket" 2>/dev/null
+    # The socket's name carries a tag of the lock's folder: any one of ours.
+    /usr/bin/python3 -c 'import glob, socket, sys; socket.socket(socket.AF_UNIX).connect(glob.glob(sys.argv[1])[0])' \
+        "$tmp/run/com.quorvalan.scanner-*.socket" 2>/dev/null
 }
 locked() { [ -e "$lock" ] && ! flock -n "$lock" true; }
 gone() { local state; state=$(ps -o stat= -p "$1"); [ -z "$state" ] || [[ $state == Z* ]]; }

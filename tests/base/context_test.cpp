@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -34,17 +36,24 @@ TEST(Context, ChildOfAnEndedParentStartsEnded) {
 
 TEST(Context, DeadlinePassingEndsItWithDeadlineExceededAndWakesWaiters) {
     auto ctx = Context().withTimeout(30ms);
-    std::atomic<bool> notified{false};
-    auto subscription = ctx.onDone([&] { notified = true; });
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool notified = false;
+    auto subscription = ctx.onDone([&] {
+        std::lock_guard lock(mutex);
+        notified = true;
+        changed.notify_all();
+    });
 
-    const auto start = Context::Clock::now();
     ctx.wait();
-    EXPECT_GE(Context::Clock::now() - start, 25ms);
+    // Measured against the deadline itself: a loaded machine may start the
+    // clock late, never end the context early.
+    EXPECT_GE(Context::Clock::now(), *ctx.deadline());
     EXPECT_TRUE(ctx.err()->isDeadlineExceeded());
     EXPECT_EQ(ctx.err()->message(), "context deadline exceeded");
-    // The timer thread ends the context; give it a moment to run the callback.
-    for (int i = 0; i < 200 && !notified; ++i) std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(notified);
+    // The timer thread runs the callback; only a fault reaches the bound.
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, 30s, [&] { return notified; }));
 }
 
 TEST(Context, ChildDeadlineNeverOutlivesTheParents) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -110,6 +111,85 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderASecondCopyIsRefused) {
         EXPECT_EQ(second->instance, nullptr);
         EXPECT_FALSE(second->why.empty());
     }
+}
+
+// Copies whose files live in different folders (another XDG_CONFIG_HOME)
+// guard different files: each keeps its own socket in the shared runtime
+// folder, and a later start still reaches the copy of its own folder.
+TEST_F(SingleInstanceTest, CopiesOfDifferentFoldersKeepTheirOwnSockets) {
+    auto first = claim();
+    ASSERT_TRUE(first) << first.error().message();
+    ASSERT_EQ(first->outcome, Outcome::First);
+    auto other = claimSingleInstance("com.quorvalan.scanner.test", root_ / "other-config", {});
+    ASSERT_TRUE(other) << other.error().message();
+    ASSERT_EQ(other->outcome, Outcome::First);
+    EXPECT_TRUE(other->instance->answersLaterStarts());
+
+    auto answered = std::async(std::launch::async, [&] {
+        pollfd p{first->instance->listenDescriptor(), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kOuterBound).count())) != 1)
+            return std::optional<std::string>();
+        return first->instance->acceptActivation();
+    });
+    auto second = claim({.activationToken = "token-2"});
+    ASSERT_TRUE(second) << second.error().message();
+    EXPECT_EQ(second->outcome, Outcome::BroughtToFront);
+    EXPECT_EQ(answered.get(), "token-2");
+}
+
+// A lock that cannot be set up must not pass for a running copy: the start
+// goes on unguarded and says the real cause.
+TEST_F(SingleInstanceTest, ALockThatCannotBeSetUpLeavesTheStartUnguarded) {
+    std::filesystem::create_directories(root_ / "config" / "instance.lock");
+    { std::ofstream(root_ / "file") << "not a folder"; }
+    const struct {
+        const char* name;
+        std::filesystem::path folder;
+        const char* cause;
+    } cases[] = {
+        {"folder under a file", root_ / "file" / "config", "create"},
+        {"lock file is a folder", root_ / "config", "open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto got = claimSingleInstance("com.quorvalan.scanner.test", c.folder, {.waitWithSocket = 0ms});
+        ASSERT_TRUE(got) << got.error().message();
+        EXPECT_EQ(got->outcome, Outcome::Unguarded);
+        EXPECT_EQ(got->instance, nullptr);
+        EXPECT_NE(got->why.find(c.cause), std::string::npos) << got->why;
+    }
+}
+
+// A lock file the user may only read still locks (as root the write open
+// succeeds anyway; as a user this takes the read-only retry).
+TEST_F(SingleInstanceTest, AReadOnlyLockFileStillKeepsASecondCopyOut) {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::create_directories(root_ / "config");
+    { std::ofstream(root_ / "config" / "instance.lock"); }
+    std::filesystem::permissions(root_ / "config" / "instance.lock", std::filesystem::perms::owner_read);
+    auto first = claim();
+    ASSERT_TRUE(first) << first.error().message();
+    ASSERT_EQ(first->outcome, Outcome::First);
+    auto second = claim({.waitWithoutSocket = 0ms});
+    ASSERT_TRUE(second) << second.error().message();
+    EXPECT_EQ(second->outcome, Outcome::AlreadyRunning);
+}
+
+// A socket that cannot be bound leaves the lock guarding, with the cause.
+TEST_F(SingleInstanceTest, ASocketThatCannotBeBoundStillHoldsTheLock) {
+    std::filesystem::path socket;
+    {
+        auto earlier = claim();
+        ASSERT_TRUE(earlier && earlier->instance) << "a copy that ran before, to learn the socket's name";
+        for (const auto& entry : std::filesystem::directory_iterator(root_ / "run")) socket = entry.path();
+    }
+    ASSERT_FALSE(socket.empty());
+    std::filesystem::create_directory(socket);
+    auto first = claim();
+    ASSERT_TRUE(first) << first.error().message();
+    ASSERT_EQ(first->outcome, Outcome::First);
+    EXPECT_FALSE(first->instance->answersLaterStarts());
+    EXPECT_NE(first->why.find("bind"), std::string::npos) << first->why;
 }
 
 }  // namespace

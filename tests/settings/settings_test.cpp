@@ -169,6 +169,24 @@ TEST_F(SettingsTest, SetAPIKeyReplacesAndDeletesTheEntryAndDropsTheLegacyCopy) {
     EXPECT_EQ(s->APIKey(), "");
 }
 
+// Once the keyring holds the new key and it is in use, the save succeeded:
+// an old clear copy that the preferences cannot drop is no "not stored".
+TEST_F(SettingsTest, ASavedKeyIsASuccessEvenWhenItsOldClearCopyCannotGo) {
+    ASSERT_TRUE(prefs()->SetText("quorvalan.apiKey", "legacy-key"));
+    entry_->failure = Error("secret service: no such bus");
+    auto s = store();
+    ASSERT_EQ(s->APIKey(), "legacy-key");
+    entry_->failure.reset();
+    // A folder where the file was: no write can replace it.
+    std::filesystem::remove(dir_.path() / "preferences.json");
+    std::filesystem::create_directories(dir_.path() / "preferences.json" / "blocked");
+
+    const auto saved = s->SetAPIKey("new-key");
+    EXPECT_TRUE(saved) << saved.error().message();
+    EXPECT_EQ(entry_->stored(), "new-key");
+    EXPECT_EQ(s->APIKey(), "new-key");
+}
+
 TEST_F(SettingsTest, UnreachableCredentialStoreKeepsTheKeyOutOfTheClear) {
     entry_->failure = Error("secret service: no such bus");
     auto s = store();

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,19 @@ std::expected<std::string, std::string> privateRuntimeFolder() {
     if (st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
         return std::unexpected(fmt::format("{} is not private to this user", folder));
     return std::string(folder);
+}
+
+// A short name for the lock's folder: copies that keep their files in
+// different folders guard different files and must not share one socket.
+std::string folderTag(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    const auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), ignored);
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a: the same in every build
+    for (const unsigned char byte : (resolved.empty() ? folder : resolved).string()) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    }
+    return fmt::format("{:08x}", static_cast<std::uint32_t>(hash ^ (hash >> 32)));
 }
 
 std::optional<sockaddr_un> socketAddress(const std::string& path) {
@@ -163,14 +177,19 @@ std::optional<std::string> SingleInstance::acceptActivation() {
 
 std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, const std::filesystem::path& lockFolder,
                                                         const InstanceClaimOptions& options) {
+    // A lock that cannot be set up guards nothing, but must not keep the
+    // application from starting: the caller runs unguarded and says why.
+    const auto unguarded = [](std::string why) {
+        return InstanceClaim{InstanceClaim::Outcome::Unguarded, {}, std::move(why)};
+    };
     std::error_code created;
     std::filesystem::create_directories(lockFolder, created);
-    if (created)
-        return std::unexpected(
-            Error(fmt::format("single instance: create {}: {}", lockFolder.string(), created.message())));
+    if (created) return unguarded(fmt::format("single instance: create {}: {}", lockFolder.string(), created.message()));
     const auto lockPath = lockFolder / "instance.lock";
     UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock) return std::unexpected(instanceError("open " + lockPath.string(), errno));
+    // flock needs no write access: a lock file we may only read still locks.
+    if (!lock && errno == EACCES) lock = UniqueFd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!lock) return unguarded(instanceError("open " + lockPath.string(), errno).message());
 
     // The socket lives in the private runtime folder only: anywhere else
     // another user could take or answer it. Without one the lock still guards.
@@ -181,7 +200,7 @@ std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, 
     if (!folder) {
         noSocket = folder.error();
     } else {
-        socketPath = *folder + "/" + std::string(appID) + ".socket";
+        socketPath = fmt::format("{}/{}-{}.socket", *folder, appID, folderTag(lockFolder));
         address = socketAddress(socketPath);
         if (!address) noSocket = "runtime folder path too long";
     }
@@ -191,7 +210,7 @@ std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, 
     int lastError = 0;
     for (;;) {
         if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) break;
-        if (errno != EWOULDBLOCK) return std::unexpected(instanceError("lock " + lockPath.string(), errno));
+        if (errno != EWOULDBLOCK) return unguarded(instanceError("lock " + lockPath.string(), errno).message());
         if (!waiting && options.onWaiting) options.onWaiting();
         waiting = true;
         if (address) {
@@ -208,14 +227,18 @@ std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, 
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
+    // Without its socket the lock still keeps a second copy out; it just
+    // cannot be brought forward.
     int listener = -1;
+    std::string why;
     if (address) {
         auto listening = listenOn(*address, socketPath);
-        if (!listening) return std::unexpected(listening.error());
-        listener = listening->release();
+        if (listening) listener = listening->release();
+        else why = listening.error().message();
     }
     return InstanceClaim{InstanceClaim::Outcome::First,
-                         std::unique_ptr<SingleInstance>(new SingleInstance(lock.release(), listener, socketPath)), {}};
+                         std::unique_ptr<SingleInstance>(new SingleInstance(lock.release(), listener, socketPath)),
+                         std::move(why)};
 }
 
 }  // namespace qv::platform

@@ -41,4 +41,6 @@ void clearTerminationRequests() {
     }
 }
 
+void rearmTerminationRequests() { requests = 0; }
+
 }  // namespace qv::platform

@@ -72,9 +72,10 @@ void Controller::refreshNoKeyNotice() {
     neutralNote->setVisible(signedIn);
 }
 
-void Controller::onCloseRequested() {
+void Controller::onCloseRequested(bool ask) {
     if (scanning) {
-        if (!confirm(QStringLiteral("Scan in progress"), QStringLiteral("A scan is still running. Quit anyway?"))) {
+        if (ask &&
+            !confirm(QStringLiteral("Scan in progress"), QStringLiteral("A scan is still running. Quit anyway?"))) {
             return;
         }
         if (scanCancel) {

@@ -167,8 +167,9 @@ public:
     void refreshNoKeyNotice();
 
     // The window's close handler, also "Close Window": asks first while a
-    // scan runs, then stores the window size and closes.
-    void onCloseRequested();
+    // scan runs (unless `ask` is false: a logout or `kill` wants no
+    // question), then stops the scan, stores the window size and closes.
+    void onCloseRequested(bool ask = true);
 
     // The extract page when an API key is stored, else an explanation.
     void onExtractText();

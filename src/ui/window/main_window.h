@@ -25,6 +25,9 @@ public:
 
     // Closes without asking; the controller's close handler ends with it.
     void closeNow();
+    // Closes as the user would, but without the question a running scan
+    // asks: the scan is stopped and the window size kept.
+    void closeWithoutQuestion() { controller_->onCloseRequested(false); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

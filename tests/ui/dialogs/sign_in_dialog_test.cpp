@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +17,8 @@ namespace qv::ui {
 namespace {
 
 using settings::testing::FakeCredentialEntry;
+
+using namespace std::chrono_literals;
 
 class SignInDialogTest : public ::testing::Test {
 protected:
@@ -104,7 +107,8 @@ TEST_F(SignInDialogTest, ShowsThatItIsSavingStaysResponsiveAndCanBeCancelled) {
 
     d.cancelButton()->click();
     EXPECT_FALSE(d.isVisible());
-    QTest::qWait(50);
+    ASSERT_TRUE(store_->WaitUntilAPIKeyIdle(30s));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(afterSaves_, 0);
     EXPECT_EQ(keys_->stored(), "qv_live_old");
     EXPECT_EQ(store_->APIKey(), "qv_live_old");

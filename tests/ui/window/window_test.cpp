@@ -325,5 +325,22 @@ TEST_F(WindowTest, ClosingDuringAScanAsksFirst) {
     EXPECT_TRUE(settings::Store(prefs(), keys_).WindowSize().Ok);
 }
 
+// A logout or `kill` has nobody to answer a question: the scan is stopped and
+// the window closes as after "Quit anyway".
+TEST_F(WindowTest, ATerminationRequestDuringAScanClosesWithoutAsking) {
+    MainWindow& w = open();
+    w.show();
+    c().scanning = true;
+    int cancels = 0;
+    c().scanCancel = [&] { ++cancels; };
+
+    w.closeWithoutQuestion();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(cancels, 1);
+    ASSERT_TRUE(prefs()->WaitForWrites(std::chrono::seconds(5)));
+    EXPECT_TRUE(settings::Store(prefs(), keys_).WindowSize().Ok);
+}
+
 }  // namespace
 }  // namespace qv::ui

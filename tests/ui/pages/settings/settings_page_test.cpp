@@ -24,6 +24,8 @@
 namespace qv::ui {
 namespace {
 
+using namespace std::chrono_literals;
+
 class SettingsPageTest : public testing::WindowTest {
 protected:
     template <typename T>
@@ -100,7 +102,8 @@ TEST_F(SettingsPageTest, ALockedKeyringOffersUnlockAndNothingElseAsks) {
     EXPECT_EQ(c().sidebarStatusHeading->text(), QStringLiteral("Keyring locked"));
     EXPECT_TRUE(c().sidebarStatusDetail->text().contains(QStringLiteral("<a href=\"unlock\">Unlock</a>")));
     for (int i = 0; i < 3; ++i) c().store->RefreshAPIKey();  // as window activations do
-    QTest::qWait(50);
+    ASSERT_TRUE(c().store->WaitUntilAPIKeyIdle(30s));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(keys_->unlocks, 0);
 
     unlock()->click();
