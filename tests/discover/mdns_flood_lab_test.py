@@ -40,7 +40,9 @@ try:
         raise SystemExit("FAIL: the flooder did not start")
 
     start = time.monotonic()
-    scan = subprocess.Popen([binary, "--json"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # Without the vendor registry: its memory (about 60 MB under the sanitizers)
+    # has its own benchmark and would hide what the flood costs.
+    scan = subprocess.Popen([binary, "--json", "--no-vendor"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     # wait4 gives this child's own peak RSS (the flooder's is not mixed in).
     _, status, usage = os.wait4(scan.pid, 0)
     took = time.monotonic() - start
