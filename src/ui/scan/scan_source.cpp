@@ -17,9 +17,7 @@ ScanSource systemScanSource() {
             return discover::ScanStream(ctx, on, options);
         },
         .streamElevated = [](const Context& ctx, std::string_view name, std::string_view cidr,
-                             const rawscan::ResultCallback& on, std::chrono::steady_clock::time_point scanStart) {
-            return rawscan::StreamElevated(ctx, name, cidr, on, scanStart);
-        },
+                             const rawscan::ResultCallback& on) { return rawscan::StreamElevated(ctx, name, cidr, on); },
         .watchInterfaces = [](std::function<void()> changed) -> std::shared_ptr<void> {
             return platform::InterfaceWatch::open(std::move(changed));
         },

@@ -1,8 +1,8 @@
-#include "base/icmp_echo.h"
+#include "discover/icmp_echo.h"
 
 #include <gtest/gtest.h>
 
-namespace qv {
+namespace qv::discover {
 namespace {
 
 TEST(IcmpEcho, RequestCarriesIdSequencePayloadAndAValidChecksum) {

@@ -1,8 +1,8 @@
-#include "base/icmp_echo.h"
+#include "discover/icmp_echo.h"
 
 #include <cstring>
 
-namespace qv {
+namespace qv::discover {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::optional<std::uint16_t> echoReplySequence(std::span<const std::uint8_t> mes
     return static_cast<std::uint16_t>((message[6] << 8) | message[7]);
 }
 
-}  // namespace qv
+}  // namespace qv::discover
