@@ -2,40 +2,18 @@
 
 #include <chrono>
 
-#include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
 #include "base/json_text.h"
-#include "base/rfc3339.h"
 #include "platform/atomic_file.h"
 #include "platform/config_dir.h"
+#include "platform/damaged_file.h"
 
 namespace qv::settings {
 
 struct Preferences::Values {
     nlohmann::json object = nlohmann::json::object();
 };
-
-namespace {
-
-// Moves a file that is not a preference object out of the way, under a name
-// that no later damage overwrites, so that whatever it held can be recovered.
-std::expected<void, Error> setAside(const std::filesystem::path& file) {
-    const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-    // The UTC time without "-" and ":", which some file systems refuse.
-    std::string stamp = formatRFC3339(now, std::chrono::seconds(0));
-    std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
-    auto aside = file;
-    aside += ".damaged-" + stamp;
-    std::error_code ec;
-    std::filesystem::rename(file, aside, ec);
-    if (ec)
-        return std::unexpected(Error(fmt::format("settings: cannot move the damaged preference file {} aside: {}",
-                                                 file.string(), ec.message())));
-    return {};
-}
-
-}  // namespace
 
 std::expected<std::shared_ptr<Preferences>, Error> Preferences::Open(std::filesystem::path file,
                                                                     WriteQueue::LogWriter log) {
@@ -49,8 +27,9 @@ std::expected<std::shared_ptr<Preferences>, Error> Preferences::Open(std::filesy
         auto parsed = nlohmann::json::parse(**content, nullptr, false);
         if (parsed.is_object()) {
             values->object = std::move(parsed);
-        } else if (auto moved = setAside(file); !moved) {
-            return std::unexpected(moved.error());
+        } else if (auto moved = platform::moveDamagedFileAside(file); !moved) {
+            // Kept, not overwritten: what it held stays for a person to recover.
+            return std::unexpected(Error::wrap("settings: the preference file is damaged", moved.error()));
         }
     }
     return std::shared_ptr<Preferences>(new Preferences(std::move(file), std::move(values), std::move(log)));

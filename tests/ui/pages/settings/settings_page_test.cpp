@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -175,10 +177,14 @@ TEST_F(SettingsPageTest, ReportingSwitchStartsOnAndStoresEveryChange) {
     EXPECT_TRUE(reporting->isChecked()) << "on when never set";
     EXPECT_TRUE(reporting->text().isEmpty());
     EXPECT_EQ(reporting->accessibleName(), QStringLiteral("Help improve device detection"));
+    // Each choice holds from the click; the writer stores it after.
     reporting->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !c().store->CommunityReportingEnabled(); }, 5000));
+    EXPECT_FALSE(c().store->CommunityReportingEnabled());
+    ASSERT_TRUE(c().store->WaitForWrites(std::chrono::seconds(30)));
+    EXPECT_FALSE(c().store->CommunityReportingEnabled());
     reporting->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c().store->CommunityReportingEnabled(); }, 5000));
+    EXPECT_TRUE(c().store->CommunityReportingEnabled());
+    ASSERT_TRUE(c().store->WaitForWrites(std::chrono::seconds(30)));
 
     c().store->SetCommunityReportingEnabled(false).value();
     window_.reset();
