@@ -148,6 +148,9 @@ finally:
     if joiner:
         joiner.kill()
         joiner.wait()
+    # The host that joined is gone with its namespace, but this computer's
+    # neighbour table still holds it for a while: the next lab test would see it.
+    subprocess.run(["ip", "neigh", "flush", "to", JOINER_IP], stderr=subprocess.DEVNULL)
     for name in os.listdir(workdir):
         os.remove(os.path.join(workdir, name))
     os.rmdir(workdir)
