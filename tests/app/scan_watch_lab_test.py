@@ -18,11 +18,10 @@ import tempfile
 import threading
 import time
 
-truth_path = os.environ.get("QV_LAB_TRUTH")
-if not truth_path:
-    print("SKIPPED: not in the lab")
-    sys.exit(77)
-truth = json.load(open(truth_path))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lab"))
+from labdata import truth_of_this_lab  # noqa: E402
+
+truth = truth_of_this_lab()
 binary = sys.argv[1]
 switch = os.environ["QV_LAB_NS_SWITCH"]
 prefix = truth["prefix_len"]

@@ -18,11 +18,10 @@ RATE = 200
 MOST_SECONDS = 20      # a normal scan of the lab takes about 4 s
 MOST_MEGABYTES = 200   # under the sanitizers; a normal scan stays far below
 
-truth_path = os.environ.get("QV_LAB_TRUTH")
-if not truth_path:
-    print("SKIPPED: not in the lab")
-    sys.exit(77)
-truth = json.load(open(truth_path))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lab"))
+from labdata import truth_of_this_lab  # noqa: E402
+
+truth = truth_of_this_lab()
 binary = sys.argv[1]
 flooder_ns = next(h["namespace"] for h in truth["hosts"] if h["ip"] == FLOODER_IP)
 failures = []

@@ -26,11 +26,10 @@ OLD_MAC = "02:00:00:00:00:24"
 STOP_BOUND = 3.0  # s from Ctrl-C to exit; a few hundred ms on a quiet machine
 RUN_TIMEOUT = 60
 
-truth_path = os.environ.get("QV_LAB_TRUTH")
-if not truth_path:
-    print("SKIPPED: not in the lab")
-    sys.exit(77)
-truth = json.load(open(truth_path))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lab"))
+from labdata import truth_of_this_lab  # noqa: E402
+
+truth = truth_of_this_lab()
 scan_binary, worker_binary = sys.argv[1], sys.argv[2]
 iface, cidr = truth["scanner"]["interface"], truth["cidr"]
 hosts = {h["ip"]: h for h in truth["hosts"]}

@@ -175,11 +175,10 @@ def most_waiting(events):
     return most
 
 
-truth_path = os.environ.get("QV_LAB_TRUTH")
-if not truth_path:
-    print("SKIPPED: not in the lab")
-    sys.exit(77)
-truth = json.load(open(truth_path))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lab"))
+from labdata import truth_of_this_lab  # noqa: E402
+
+truth = truth_of_this_lab()
 binary = sys.argv[1]
 pingers = {h["ip"]: h for h in truth["hosts"] if h["answers_ping"]}
 slow_ns = next(h["namespace"] for h in truth["hosts"] if h["ip"] == SLOW_IP)

@@ -24,11 +24,10 @@ SYSCTLS = ("net.ipv4.conf.all.arp_ignore", "net.ipv4.conf.all.arp_announce", "ne
            "net.ipv4.ping_group_range")
 AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
 
-truth_path = os.environ.get("QV_LAB_TRUTH")
-if not truth_path:
-    print("SKIPPED: not in the lab")
-    sys.exit(77)
-truth = json.load(open(truth_path))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lab"))
+from labdata import truth_of_this_lab  # noqa: E402
+
+truth = truth_of_this_lab()
 scan_binary, scanner_binary = sys.argv[1], sys.argv[2]
 switch, scanner = os.environ["QV_LAB_NS_SWITCH"], os.environ["QV_LAB_NS_SCANNER"]
 first_if = truth["scanner"]["interface"]

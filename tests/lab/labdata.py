@@ -13,6 +13,17 @@ MAC_RE = re.compile(r"^[0-9a-f]{2}(:[0-9a-f]{2}){5}$")
 TAG_RE = re.compile(r"^[a-z0-9]{1,8}$")  # "p-" + tag must fit IFNAMSIZ
 
 
+def truth_of_this_lab():
+    """The ground truth of the lab a lab test runs in; outside a lab the test
+    is skipped (exit 77, CTest's skip code)."""
+    path = os.environ.get("QV_LAB_TRUTH")
+    if not path:
+        print("SKIPPED: not in the lab")
+        sys.exit(77)
+    with open(path) as f:
+        return json.load(f)
+
+
 def load(source):
     """`source` is a path to a JSON description or "wide:N" for the /16 lab."""
     if source.startswith("wide:"):

@@ -25,23 +25,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_session import Session, SessionError, wait_until  # noqa: E402
-from window_e2e_test import app_env, preflight  # noqa: E402
+from window_e2e_test import app_env, fail, failures, note, preflight  # noqa: E402
 
 SCAN_TIMEOUT = 60
 OVERALL_TIMEOUT = 200
 NAME = "Lab desktop"
-
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message, flush=True)
-
-
-def note(message):
-    print(message, flush=True)
-
 
 def randomized(mac):
     return bool(int(mac.split(":")[0], 16) & 2)
