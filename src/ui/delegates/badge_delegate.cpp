@@ -1,5 +1,8 @@
 #include "ui/delegates/badge_delegate.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "theme/brand.h"
@@ -45,7 +48,12 @@ void BadgeDelegate::paintContent(QPainter* painter, const QRect& rect, const QSt
         room.setLeft(room.left() + width + BadgePill::kPadX);
     }
     const QString text = index.data(Qt::DisplayRole).toString();
-    if (text.isEmpty() || room.width() <= 2 * BadgePill::kPadX) return;
+    if (text.isEmpty()) return;
+    // Beside a lead pill, a pill that could show no more than an ellipsis is
+    // left out rather than drawn empty; the cell's accessible text names it.
+    const QFontMetrics metrics(theme::font(theme::FontResource::PublicSansSemiBold, BadgePill::kTextSize));
+    const int least = 2 * BadgePill::kPadX + metrics.horizontalAdvance(text.left(3) + QChar(0x2026));
+    if (room.width() < std::min(least, 2 * BadgePill::kPadX + metrics.horizontalAdvance(text))) return;
     paintPill(painter, room, text, index.data(BadgeToneRole).toInt());
 }
 

@@ -1,5 +1,7 @@
 #include "ui/pages/overview/missing_devices.h"
 
+#include <algorithm>
+
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -22,19 +24,17 @@ MissingDevicesList::MissingDevicesList(QWidget* parent) : QWidget(parent) {
     heading_ = newThemedText({}, "foreground", 13, theme::FontResource::PublicSansSemiBold);
     column->addWidget(heading_);
 
-    auto* scroll = new QScrollArea;
-    scroll->setAccessibleName(QStringLiteral("Missing devices list"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(kMostHeight);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = new QScrollArea;
+    scroll_->setAccessibleName(QStringLiteral("Missing devices list"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     list_ = newTightColumn(content, 2);
-    list_->addStretch(1);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(scroll);
+    scroll_->setWidget(content);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll_);
     hide();
 }
 
@@ -48,9 +48,13 @@ void MissingDevicesList::setDevices(const std::vector<MissingDevice>& devices) {
                                  .arg(d.headline, d.ip.isEmpty() ? QStringLiteral("no IP") : d.ip, d.mac, d.since);
         auto* line = newThemedText(text, "placeholder", 12, theme::FontResource::PublicSansMedium);
         line->setElided(true, Qt::ElideMiddle);
-        list_->insertWidget(list_->count() - 1, line);
+        list_->addWidget(line);
         lines_.push_back(line);
     }
+    // As tall as its lines, up to the cap: the table keeps the rest.
+    int height = 0;
+    for (const ThemedText* line : lines_) height += line->sizeHint().height() + list_->spacing();
+    scroll_->setFixedHeight(std::min(height, kMostHeight));
 }
 
 }  // namespace qv::ui

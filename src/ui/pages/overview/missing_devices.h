@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qv::ui {
@@ -33,6 +34,7 @@ public:
 
 private:
     ThemedText* heading_;
+    QScrollArea* scroll_;
     QVBoxLayout* list_;
     std::vector<ThemedText*> lines_;
 };
