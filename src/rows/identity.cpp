@@ -12,6 +12,11 @@ std::string deviceHeadline(std::string_view hostname, std::string_view vendor, s
     return std::string(ip);
 }
 
+std::string namedHeadline(std::string_view given, std::string headline) {
+    if (const auto name = trimSpace(given); !name.empty()) return std::string(name);
+    return headline;
+}
+
 std::string canonicalMAC(std::string_view mac) {
     std::string out = lowerText(trimSpace(mac));
     std::erase_if(out, [](char c) { return c == ':' || c == '-' || c == '.'; });

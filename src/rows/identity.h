@@ -10,6 +10,9 @@ namespace qv::rows {
 // else its IP address as given.
 std::string deviceHeadline(std::string_view hostname, std::string_view vendor, std::string_view ip);
 
+// A device's identity: the name the user gave it, trimmed; else `headline`.
+std::string namedHeadline(std::string_view given, std::string headline);
+
 // The form in which lookup results and rows meet: trimmed, lower case, with
 // every ":", "-" and "." removed; nothing is validated.
 // "AA-BB-CC-00-11-22", "aa:bb:cc:00:11:22" and "aabb.cc00.1122" all give "aabbcc001122".

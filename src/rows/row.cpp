@@ -72,11 +72,12 @@ std::string answerSourceNote(const Row& row) { return row.AnsweredLocally ? "on 
 
 devicekind::Kind iconKind(const Row& row) { return devicekind::FromLabel(row.DeviceLabel, row.Hostname, row.LocalHint); }
 
-std::string rowHeadline(const Row& row) {
-    if (const std::string_view given = trimSpace(row.GivenName); !given.empty()) return std::string(given);
+std::string unnamedHeadline(const Row& row) {
     const std::string_view vendor = row.Presence == PresenceMark::NewPrivate ? std::string_view() : row.Organization;
     return deviceHeadline(row.Hostname, vendor, row.IP);
 }
+
+std::string rowHeadline(const Row& row) { return namedHeadline(row.GivenName, unnamedHeadline(row)); }
 
 const std::string& nameCell(const Row& row) { return row.Hostname; }
 

@@ -63,8 +63,10 @@ std::string answerSourceNote(const Row& row);
 // The kind that picks the row's icon.
 devicekind::Kind iconKind(const Row& row);
 
-// The row's identity: the name the user gave it; else deviceHeadline, which
+// The row's identity without the name the user gave it: deviceHeadline, which
 // for a new private address leaves the vendor out (such an address names none).
+std::string unnamedHeadline(const Row& row);
+// The row's identity: the name the user gave it; else unnamedHeadline.
 std::string rowHeadline(const Row& row);
 
 // The texts the results table shows.

@@ -85,11 +85,13 @@ protected:
 QLayout* DeviceDetailsDialog::identity(const DeviceDetails& d, int padding) {
     auto* column = new QVBoxLayout;
     column->setSpacing(padding);
-    headline_ = newThemedText(networkText(d.headline), "foreground", 22, theme::FontResource::BricolageBold);
+    unnamedHeadline_ = d.headline;
+    const QString shownHeadline = d.givenName.trimmed().isEmpty() ? d.headline : d.givenName.trimmed();
+    headline_ = newThemedText(networkText(shownHeadline), "foreground", 22, theme::FontResource::BricolageBold);
     // A name can be 253 characters: the headline gives way and its tooltip
     // holds it whole.
     headline_->setElided(true, Qt::ElideMiddle);
-    headline_->setToolTip(plainToolTip(networkParagraph(d.headline)));
+    headline_->setToolTip(plainToolTip(networkParagraph(shownHeadline)));
     column->addWidget(headline_);
     auto* mac = newThemedText(displayed(d.mac), "placeholder", 12, theme::FontResource::IBMPlexMonoMedium);
     mac->setAccessibleDescription(QStringLiteral("MAC address"));
@@ -150,7 +152,11 @@ void DeviceDetailsDialog::commitName() {
     nameMessage_->style()->polish(nameMessage_);
     nameMessage_->show();
     announce(nameMessage_, outcome);
-    if (failure.isEmpty() && !name.isEmpty()) headline_->setText(name);
+    if (failure.isEmpty()) {
+        const QString shown = name.isEmpty() ? unnamedHeadline_ : name;
+        headline_->setText(networkText(shown));
+        headline_->setToolTip(plainToolTip(networkParagraph(shown)));
+    }
 }
 
 bool DeviceDetailsDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -25,7 +25,7 @@ struct DeviceDetail {
 
 // What the details dialog shows of one device.
 struct DeviceDetails {
-    QString headline;
+    QString headline;  // without the name the user gave; that name heads the dialog instead
     QString mac;
     QString badgeText;
     int badgeTone = 0;
@@ -77,6 +77,7 @@ private:
     QLayout* naming(const DeviceDetails& details, SaveDeviceName save, int padding);
 
     ThemedText* headline_ = nullptr;
+    QString unnamedHeadline_;
     BadgePill* badge_ = nullptr;
     QPushButton* close_;
     QPushButton* website_;

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "history/history.h"
+#include "presence/mac_key.h"
 #include "rows/badge.h"
 #include "rows/identity.h"
 #include "settings/settings.h"
@@ -58,7 +59,7 @@ std::string vendorSource(const rows::Row& row) {
 
 // A device is named by its MAC; one without a MAC cannot be.
 void offerNaming(DeviceDetails& details, const DeviceNames* store, const std::string& mac) {
-    details.nameable = store && !rows::canonicalMAC(mac).empty();
+    details.nameable = store && !presence::macKey(mac).empty();
     if (!details.nameable) return;
     if (const names::DeviceName* given = store->find(mac)) {
         details.givenName = text(given->Name);
@@ -79,7 +80,7 @@ DeviceDetailsDialog* showOverviewDeviceDetails(Controller& c, const rows::Row& r
     const bool signedIn = c.signedIn();
     DeviceDetails details = prepared(row.Hostname, row.Organization, row.IP, row.MAC,
                                      rows::rowSignalBadge(row, signedIn), row.Explanation, row.Randomized);
-    details.headline = text(rows::rowHeadline(row));
+    details.headline = text(rows::unnamedHeadline(row));
     offerNaming(details, names.get(), row.MAC);
     details.details = {
         detail("IP address", row.IP),
@@ -99,7 +100,6 @@ DeviceDetailsDialog* showHistoryDeviceDetails(Controller& c, const history::Devi
     DeviceDetails details = prepared(device.Hostname, device.Organization, device.IP, device.MAC, badge,
                                      device.Explanation, device.Randomized);
     offerNaming(details, names.get(), device.MAC);
-    if (!details.givenName.isEmpty()) details.headline = details.givenName;
     details.details = {
         detail("IP address", device.IP),
         detail("Vendor", historyVendorCell(device)),

@@ -54,8 +54,8 @@ QVariant HistoryDevicesModel::data(const QModelIndex& index, int role) const {
     case historyColDevice:
         if (asText) {
             const std::string given = nameOf_ ? nameOf_(device->MAC) : std::string();
-            if (!given.empty()) return networkText(given);
-            return networkText(rows::deviceHeadline(device->Hostname, device->Organization, device->IP));
+            return networkText(
+                rows::namedHeadline(given, rows::deviceHeadline(device->Hostname, device->Organization, device->IP)));
         }
         if (role == SubtitleRole || role == Qt::AccessibleDescriptionRole) return networkText(device->IP);
         // A saved device keeps no local hint.

@@ -265,9 +265,8 @@ QString OverviewPage::showComparison(int scan, const presence::Comparison& compa
     missing.reserve(comparison.Missing.size());
     for (const history::Device& device : comparison.Missing) {
         const names::DeviceName* given = names_->find(device.MAC);
-        const std::string headline = given && !given->Name.empty()
-                                         ? given->Name
-                                         : rows::deviceHeadline(device.Hostname, device.Organization, device.IP);
+        const std::string headline = rows::namedHeadline(
+            given ? given->Name : std::string(), rows::deviceHeadline(device.Hostname, device.Organization, device.IP));
         const auto seen = comparison.LastSeen.find(presence::macKey(device.MAC));
         const Timestamp since = seen != comparison.LastSeen.end() ? seen->second : comparison.Since.value_or(Timestamp{});
         missing.push_back({networkText(headline), networkText(device.IP), networkText(device.MAC), sinceText(since, clock_)});
