@@ -1,5 +1,7 @@
 #include "app/scan_cli.h"
 
+#include "app/output_cells.h"
+
 #include <fmt/core.h>
 
 #include <nlohmann/json.hpp>
@@ -120,18 +122,6 @@ std::expected<discover::LocalSubnet, Error> subnetOfRange(
     return discover::subnetOnLink({range.address, range.prefixLength}, candidates);
 }
 
-namespace {
-
-// Host names and hints come from any device on the network: shown as they are
-// unless they hold something a terminal would act on, then quoted with escapes.
-std::string tableCell(std::string_view text) {
-    auto quoted = quote(text);
-    if (quoted.size() == text.size() + 2) return std::string(text);
-    return quoted;
-}
-
-}  // namespace
-
 std::string localVendorText(const vendordb::LocalVendors& local, std::string_view mac) {
     rows::Row row;
     row.MAC = std::string(mac);
@@ -147,12 +137,6 @@ ScanPrinter::ScanPrinter(bool json, bool showProgress, Writer out, Writer err, V
       vendorOf_(std::move(vendorOf)) {}
 
 namespace {
-
-// The vendor member of a device's JSON line: null when unknown.
-void addVendor(nlohmann::ordered_json& line, const std::string& vendor) {
-    if (vendor.empty()) line["vendor"] = nullptr;
-    else line["vendor"] = vendor;
-}
 
 // The vendor column, between the MAC address and the host name.
 std::string vendorColumn(std::string_view text) { return fmt::format("{:<28}  ", text); }

@@ -1,5 +1,7 @@
 #include "app/scan_watch.h"
 
+#include "app/output_cells.h"
+
 #include <charconv>
 
 #include <fmt/core.h>
@@ -40,17 +42,6 @@ std::expected<std::chrono::seconds, std::string> parseWatchInterval(std::string_
 WatchPrinter::WatchPrinter(bool json, bool withVendor, Writer out)
     : json_(json), withVendor_(withVendor), out_(std::move(out)) {}
 
-namespace {
-
-// Like the device table's cells: text from the network is quoted only when
-// it holds something a terminal would act on.
-std::string cell(std::string_view text) {
-    auto quoted = quote(text);
-    return quoted.size() == text.size() + 2 ? std::string(text) : quoted;
-}
-
-}  // namespace
-
 void WatchPrinter::change(const presence::Change& change) {
     const std::string time = formatRFC3339Local(std::chrono::time_point_cast<std::chrono::seconds>(change.Time));
     if (json_) {
@@ -58,10 +49,7 @@ void WatchPrinter::change(const presence::Change& change) {
                                     {"time", time},
                                     {"ip", change.IP},
                                     {"mac", change.MAC}};
-        if (withVendor_) {
-            if (change.Vendor.empty()) line["vendor"] = nullptr;
-            else line["vendor"] = change.Vendor;
-        }
+        if (withVendor_) addVendor(line, change.Vendor);
         line["randomized"] = change.Randomized;
         out_(jsonText(line) + "\n");
         return;
@@ -69,9 +57,9 @@ void WatchPrinter::change(const presence::Change& change) {
     // "2026-12-16T08:05:00+01:00" shown as "2026-12-16 08:05:00".
     std::string shown = time.substr(0, 19);
     shown[10] = ' ';
-    std::string line = fmt::format("{}  {:<4}  {:<15}  {:<17}", shown, changeName(change.Kind), cell(change.IP),
-                                   cell(change.MAC));
-    if (withVendor_) line += "  " + cell(change.Vendor);
+    std::string line = fmt::format("{}  {:<4}  {:<15}  {:<17}", shown, changeName(change.Kind), tableCell(change.IP),
+                                   tableCell(change.MAC));
+    if (withVendor_) line += "  " + tableCell(change.Vendor);
     if (change.Randomized) line += "  (private address)";
     while (line.ends_with(' ')) line.pop_back();
     out_(line + "\n");
