@@ -71,6 +71,8 @@ std::expected<IpPrefix, Error> parseCIDR(std::string_view text) {
     return prefix;
 }
 
+std::uint32_t maskOf(int prefixLength) { return prefixLength <= 0 ? 0 : ~std::uint32_t{0} << (32 - prefixLength); }
+
 std::vector<Ipv4> hostAddresses(Ipv4 address, int prefixLength) {
     const int hostBits = 32 - prefixLength;
     if (hostBits < 1 || hostBits > 16) return {};

@@ -39,6 +39,9 @@ struct IpPrefix {
 // Parses CIDR text; the error reads "invalid CIDR address: <text>".
 std::expected<IpPrefix, Error> parseCIDR(std::string_view text);
 
+// The network mask of an IPv4 prefix length (0 to 32) as a host-order value.
+std::uint32_t maskOf(int prefixLength);
+
 // The host addresses of `address`/`prefixLength`: network + 1 to broadcast - 1,
 // ascending. Empty unless the host part has 1 to 16 bits (/16 to /31).
 std::vector<Ipv4> hostAddresses(Ipv4 address, int prefixLength);

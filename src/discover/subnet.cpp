@@ -19,8 +19,6 @@ LocalSubnet subnetOf(const platform::NetworkInterface& iface, const platform::In
 
 Error listingError(const Error& cause) { return Error::wrap("discover: listing interfaces", cause); }
 
-std::uint32_t maskOf(int prefixLength) { return prefixLength <= 0 ? 0 : ~std::uint32_t{0} << (32 - prefixLength); }
-
 bool holds(const platform::InterfaceAddress& network, Ipv4 address) {
     const auto mask = maskOf(network.prefixLength);
     return (network.address.value & mask) == (address.value & mask);

@@ -49,8 +49,6 @@ public:
     // Every named device, by MAC (lower case, ":" between bytes).
     std::vector<std::pair<std::string, DeviceName>> all() const;
 
-    const std::filesystem::path& file() const { return file_; }
-
 private:
     Store(std::filesystem::path file, std::map<std::string, DeviceName> names);
 

@@ -13,8 +13,7 @@ std::string networkOf(const std::string& cidr) {
     const auto parsed = parseCIDR(cidr);
     if (!parsed || !parsed->isIPv4) return cidr;
     const int bits = parsed->prefixLength;
-    const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
-    return fmt::format("{}/{}", Ipv4{parsed->address.value & mask}.toString(), bits);
+    return fmt::format("{}/{}", Ipv4{parsed->address.value & maskOf(bits)}.toString(), bits);
 }
 
 }  // namespace

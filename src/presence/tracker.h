@@ -51,8 +51,8 @@ struct TrackedDevice {
     bool operator==(const TrackedDevice&) const = default;
 };
 
-// The presence of devices over repeated scans of one network, shared by the
-// window's watch and quorvalan-scan --watch. Devices are told apart by MAC;
+// The presence of devices over repeated scans of one network, as
+// quorvalan-scan --watch follows it. Devices are told apart by MAC;
 // a sighting without a MAC counts only as the known device last seen at its
 // IP (whose MAC read failed this time), never as a device of its own. Not
 // thread-safe.

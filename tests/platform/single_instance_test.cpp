@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -160,9 +161,10 @@ TEST_F(SingleInstanceTest, ALockThatCannotBeSetUpLeavesTheStartUnguarded) {
     }
 }
 
-// A lock file the user may only read still locks (as root the write open
-// succeeds anyway; as a user this takes the read-only retry).
+// A lock file the user may only read still locks, through the read-only retry.
 TEST_F(SingleInstanceTest, AReadOnlyLockFileStillKeepsASecondCopyOut) {
+    // Root opens any file for writing: the retry would not be taken.
+    if (::geteuid() == 0) GTEST_SKIP() << "needs a user that file permissions bind";
     ::unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::create_directories(root_ / "config");
     { std::ofstream(root_ / "config" / "instance.lock"); }
