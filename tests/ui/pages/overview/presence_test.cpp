@@ -200,10 +200,12 @@ TEST_F(PresenceTest, ANameFollowsTheDeviceAcrossRestartsIntoTheHistoryAndTheExpo
     c().searchEntry->clear();
     dialog = openDetails(1);
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->headline()->text(), QStringLiteral("Porch camera"));
     EXPECT_EQ(dialog->noteField()->text(), QStringLiteral("the landlord's"));
     dialog->nameField()->clear();
     dialog->noteField()->clear();
     dialog->saveNameButton()->click();
+    EXPECT_EQ(dialog->headline()->text(), QStringLiteral("10.77.0.77"));
     dialog->reject();
     EXPECT_EQ(table(), (Rows{{"gateway.lab", "Not enriched"}, {"10.77.0.77", "Not enriched"}}));
     EXPECT_EQ(history->model()->index(1, HistoryDevicesModel::historyColDevice).data(Qt::DisplayRole).toString(),
