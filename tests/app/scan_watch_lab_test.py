@@ -147,9 +147,11 @@ finally:
     if joiner:
         joiner.kill()
         joiner.wait()
-    # The host that joined is gone with its namespace, but this computer's
-    # neighbour table still holds it for a while: the next lab test would see it.
-    subprocess.run(["ip", "neigh", "flush", "to", JOINER_IP], stderr=subprocess.DEVNULL)
+    # This computer's neighbour table still holds the joiner (gone with its
+    # namespace) and a fresh failure for the host that was taken away: the
+    # next lab test would see the one and miss the other.
+    for ip in (JOINER_IP, leaver["ip"]):
+        subprocess.run(["ip", "neigh", "flush", "to", ip], stderr=subprocess.DEVNULL)
     for name in os.listdir(workdir):
         os.remove(os.path.join(workdir, name))
     os.rmdir(workdir)

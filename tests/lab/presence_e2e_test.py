@@ -58,16 +58,33 @@ def rows_by_ip(window):
     return {r[1]: r for r in rows}
 
 
+def search(window, text):
+    import window_driver
+    entry = window.find("the field 'Search devices'", lambda n: window_driver.name_of(n) == "Search devices")
+    entry.queryEditableText().setTextContents(text)
+
+
 def open_details(session, window, ip):
+    """As a person with a short window does: searches for the address so its
+    row is in view, selects the row with a click and opens it with Enter (a
+    double click on a loaded display can arrive as two single clicks)."""
     import pyatspi
+    search(window, ip)
     table = window.table().queryTable()
-    for r in range(table.nRows):
-        if window.text(table.getAccessibleAt(r, 1)) == ip:
-            ext = table.getAccessibleAt(r, 1).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            session.xdotool("mousemove", str(ext.x + ext.width // 2), str(ext.y + ext.height // 2),
-                            "click", "--repeat", "2", "--delay", "80", "1")
-            return window.dialog("Device details")
-    raise SessionError(f"no row for {ip} to open")
+
+    def row_of_ip():
+        for r in range(table.nRows):
+            if window.text(table.getAccessibleAt(r, 1)) == ip:
+                return [r]
+        return None
+
+    [r] = wait_until(f"a row for {ip} after searching for it", lambda: table.nRows <= 3 and row_of_ip(), 10)
+    ext = table.getAccessibleAt(r, 1).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    session.xdotool("mousemove", str(ext.x + ext.width // 2), str(ext.y + ext.height // 2), "click", "1")
+    wait_until(f"the row of {ip} to be selected",
+               lambda: table.getAccessibleAt(r, 1).getState().contains(pyatspi.STATE_SELECTED), 10)
+    session.press_keys(session.window_id(), "Return")
+    return window.dialog("Device details")
 
 
 def name_device(session, window, ip):
@@ -83,6 +100,7 @@ def name_device(session, window, ip):
         fail(f"naming {ip}: the dialog says {window.text(message)!r}")
     session.screenshot(session.window_id(), OUT / "naming-window.png")
     window.press(window.button("Close", root=dialog))
+    search(window, "")
 
 
 def check_comparison(window, final, added, removed, flaky):
