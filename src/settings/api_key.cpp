@@ -56,8 +56,9 @@ APIKeyHolder::APIKeyHolder(std::shared_ptr<Preferences> prefs, std::shared_ptr<p
             if (stopping_) return;
             readRequested_ = false;
             const std::uint64_t generation = generation_;
+            const std::uint64_t writesTold = writesToldAtRequest_;
             guard.unlock();
-            read(generation);
+            read(generation, writesTold);
             guard.lock();
         }
     });
@@ -139,13 +140,14 @@ bool APIKeyHolder::WaitUntilIdle(std::chrono::milliseconds timeout) {
 }
 
 void APIKeyHolder::startReadLocked() {
+    writesToldAtRequest_ = writesTold_;
     reading_ = true;
     readRequested_ = true;
     readDeadline_ = Clock::now() + timing_.readWait;
     wake_.notify_all();
 }
 
-void APIKeyHolder::read(std::uint64_t generation) {
+void APIKeyHolder::read(std::uint64_t generation, std::uint64_t writesTold) {
     const auto answer = entry_->read(life_);
     const std::string legacy = prefs_->Text(legacyAPIKeyKey);
     const bool inStore = answer && answer->state == platform::CredentialRead::State::Found && !answer->secret.empty();
@@ -157,7 +159,9 @@ void APIKeyHolder::read(std::uint64_t generation) {
         reading_ = false;
         lastReadEnd_ = timing_.now();
         readDone_.notify_all();
-        if (noteKeyringState(answer)) notify = listener_;
+        // A write that ended after this read was asked for told the newer
+        // state, with its cause.
+        if (writesTold == writesTold_ && noteKeyringState(answer)) notify = listener_;
         const std::string before = key_.value_or(std::string());
         if (!current) {
             // A key that Set stored meanwhile is newer than what was read.
@@ -239,7 +243,10 @@ std::expected<void, Error> APIKeyHolder::store(const std::string& key, const Con
             // state the store is in now.
             const auto answer = entry_->read(call);
             std::lock_guard guard(lock_);
-            if (answer || !answer.error().isCanceled()) keyring_ = afterFailedWrite(answer, stored.error());
+            if (answer || !answer.error().isCanceled()) {
+                keyring_ = afterFailedWrite(answer, stored.error());
+                ++writesTold_;
+            }
         }
         return std::unexpected(Error::wrap("settings: cannot store the API key", stored.error()));
     }
@@ -249,6 +256,7 @@ std::expected<void, Error> APIKeyHolder::store(const std::string& key, const Con
         ++generation_;
         migrationPending_ = false;
         keyring_ = {KeyringState::Status::Open, {}};
+        ++writesTold_;
     }
     // The key is saved and in use; a clear copy that stays behind is a fault
     // of the preferences file, not of the save, so it is logged, not returned.

@@ -106,7 +106,7 @@ public:
 
 private:
     void startReadLocked();
-    void read(std::uint64_t generation);
+    void read(std::uint64_t generation, std::uint64_t writesTold);
     // False once the holder is stopping.
     bool queueLocked(std::function<void()> job);
     void queueMigrationLocked(std::string legacy, std::uint64_t generation);
@@ -129,6 +129,8 @@ private:
     std::uint64_t generation_ = 0;     // counts successful writes of a user's key
     std::function<void()> listener_;
     KeyringState keyring_;
+    std::uint64_t writesTold_ = 0;  // counts writes that set keyring_
+    std::uint64_t writesToldAtRequest_ = 0;
 
     std::condition_variable wake_;  // the reader and the writer wait on it
     bool stopping_ = false;
