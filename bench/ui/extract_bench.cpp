@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
                                           .apiKeyEntry = keys,
                                           .latestRelease = {},
                                           .scanSource = qv::ui::testing::ScriptedScan({}).source(),
-                                          .historyClock = std::nullopt});
+                                          .historyClock = std::nullopt,
+                                          .notifiers = {}});
     window->resize(1600, 900);
     window->show();
     qv::ui::Controller& c = window->controller();

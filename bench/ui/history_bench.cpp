@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
                                           .apiKeyEntry = std::make_shared<qv::settings::testing::FakeCredentialEntry>(),
                                           .latestRelease = {},
                                           .scanSource = qv::ui::testing::ScriptedScan({}).source(),
-                                          .historyClock = std::nullopt});
+                                          .historyClock = std::nullopt,
+                                          .notifiers = {}});
     window->show();
     QElapsedTimer settle;
     settle.start();

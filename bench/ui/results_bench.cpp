@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
                                           .apiKeyEntry = std::make_shared<qv::settings::testing::FakeCredentialEntry>(),
                                           .latestRelease = {},
                                           .scanSource = scan.source(),
-                                          .historyClock = std::nullopt});
+                                          .historyClock = std::nullopt,
+                                          .notifiers = {}});
     window->resize(1600, 900);
     window->show();
     qv::ui::Controller& c = window->controller();

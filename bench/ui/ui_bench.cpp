@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
                                           .apiKeyEntry = std::make_shared<qv::settings::testing::FakeCredentialEntry>(),
                                           .latestRelease = {},
                                           .scanSource = std::nullopt,
-                                          .historyClock = std::nullopt});
+                                          .historyClock = std::nullopt,
+                                          .notifiers = {}});
     PaintWatch watch;
     window->centralWidget()->installEventFilter(&watch);
     window->show();

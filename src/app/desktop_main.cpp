@@ -138,7 +138,8 @@ int runDesktop(int argc, char** argv) {
                                                     .apiKeyEntry = settings::Store::SystemAPIKeyEntry(product::kAppID),
                                                     .latestRelease = latestRelease,
                                                     .scanSource = std::nullopt,
-                                                    .historyClock = std::nullopt});
+                                                    .historyClock = std::nullopt,
+                                                    .notifiers = {}});
     closeOnTerminationRequests(terminationRequests, *window);
     QSocketNotifier* laterStarts = nullptr;
     if (instance && instance->answersLaterStarts()) laterStarts = answerLaterStarts(*instance, *window);

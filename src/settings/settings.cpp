@@ -73,6 +73,13 @@ void Store::SetThemeInBackground(std::string theme, WriteQueue::Done done) {
                   std::move(done));
 }
 
+double Store::WatchIntervalSeconds() const { return prefs_->Float(watchIntervalKey); }
+
+void Store::SetWatchIntervalSecondsInBackground(double seconds, WriteQueue::Done done) {
+    prefs_->Later(std::string(watchIntervalKey),
+                  [prefs = prefs_, seconds] { return prefs->SetFloat(watchIntervalKey, seconds); }, std::move(done));
+}
+
 StoredSize Store::WindowSize() const {
     const double width = prefs_->Float(windowWidthKey);
     const double height = prefs_->Float(windowHeightKey);

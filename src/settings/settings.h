@@ -21,6 +21,7 @@ inline constexpr std::string_view themeKey = "quorvalan.theme";
 inline constexpr std::string_view windowWidthKey = "quorvalan.windowWidth";
 inline constexpr std::string_view windowHeightKey = "quorvalan.windowHeight";
 inline constexpr std::string_view communityReportingKey = "quorvalan.communityReporting";
+inline constexpr std::string_view watchIntervalKey = "quorvalan.watchInterval";
 
 struct StoredSize {
     float Width = 0;
@@ -84,6 +85,10 @@ public:
     bool CommunityReportingEnabled() const;
     std::expected<void, Error> SetCommunityReportingEnabled(bool enabled);
     void SetCommunityReportingEnabledInBackground(bool enabled, WriteQueue::Done done);
+
+    // The watch's interval in seconds as last chosen; 0 when never chosen.
+    double WatchIntervalSeconds() const;
+    void SetWatchIntervalSecondsInBackground(double seconds, WriteQueue::Done done);
 
     // Blocks until every queued preference write has run, at most `timeout`;
     // false when time ran out (and logged).

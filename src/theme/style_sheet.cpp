@@ -39,6 +39,10 @@ QComboBox::down-arrow { image: url(:/icons/expandMore.svg); width: 18px; height:
 QComboBox QAbstractItemView { background: @overlayBackground; color: @foreground; border: 1px solid @inputBorder;
   selection-background-color: @selection; outline: none; }
 QCheckBox { color: @foreground; spacing: 8px; }
+QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid @placeholder; border-radius: 4px;
+  background: @inputBackground; }
+QCheckBox::indicator:checked { background: @primary; border-color: @primary; }
+QCheckBox::indicator:focus { border-color: @primary; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle { background: @scrollBar; border-radius: 3px; min-height: 24px; min-width: 24px; }
@@ -92,7 +96,10 @@ QString styleSheet(bool dark) {
     const QString withColours = substitute(QString::fromLatin1(kTemplate), colourName, [dark](const QString& name) {
         return rgba(color(name.toStdString(), dark));
     });
-    return substitute(withColours, sizeName, [](const QString& name) {
+    // The tick is drawn in the colour that reads on @primary, which no template token can reach.
+    const QString tick = QStringLiteral("QCheckBox::indicator:checked { image: url(:/icons/%1.svg); }\n")
+                             .arg(dark ? QStringLiteral("checkOnDark") : QStringLiteral("checkOnLight"));
+    return substitute(withColours + tick, sizeName, [](const QString& name) {
         return QString::number(size(name.toStdString()));
     });
 }

@@ -5,10 +5,11 @@
 // focused; a scan of devices with hostile names and its details; and the extract
 // page's states against our lookup service on loopback; a scan compared with
 // the last one (a new device, a new private address, one missing) and the
-// naming of a device in its details; each in light and dark. Over an in-memory key store and a scratch
+// naming of a device in its details; the watch switched on; each in light and dark. Over an in-memory key store and a scratch
 // preference file: it touches neither the user's settings nor the keyring.
 // Usage: ui_gallery OUT_DIR
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include "ui/pages/history/snapshot_item.h"
 #include "ui/pages/overview/overview_page.h"
 #include "ui/pages/overview/missing_devices.h"
+#include "ui/pages/overview/watch_panel.h"
 #include "ui/scan/scripted_scan.h"
 #include "ui/window/background.h"
 #include "ui/window/main_window.h"
@@ -70,6 +72,8 @@ std::unique_ptr<ui::MainWindow> galleryWindow(std::shared_ptr<settings::Preferen
     deps.prefs = std::move(prefs);
     deps.apiKeyEntry = std::move(keys);
     deps.scanSource = scan.source();
+    // Nor a desktop notification.
+    deps.notifiers = [](platform::NotificationActivated) { return std::unique_ptr<platform::DesktopNotifier>(); };
     auto window = ui::NewWindow(*qApp, std::move(deps));
     window->show();
     (void)QTest::qWaitForWindowExposed(window.get());
@@ -266,6 +270,40 @@ void renderPresence(const QDir& out, const QString& variant) {
     (void)ui::waitForBackground(std::chrono::seconds(5));
 }
 
+// The watch switched on after its first scan: the whole window, and the
+// panel alone at twice the size for a closer look.
+void renderWatch(const QDir& out, const QString& variant) {
+    QTemporaryDir scratch;
+    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
+    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
+    ui::testing::ScriptedScan::Plan plan;
+    plan.devices = {
+        {"10.77.0.1", "00:1b:63:00:00:01", "gateway.lab", ""},
+        {"10.77.0.20", "f0:18:98:00:00:14", "macbook-pro", "_companion-link._tcp"},
+        {"10.77.0.31", "3c:5a:b4:00:00:1f", "", "SSDP IPCamera/2.1"},
+    };
+    plan.threads = 1;
+    plan.total = static_cast<int>(plan.devices.size());
+    const ui::testing::ScriptedScan scan(plan);
+    auto window = galleryWindow(prefs, std::make_shared<settings::testing::FakeCredentialEntry>(), scan);
+    ui::Controller& c = window->controller();
+    ui::WatchPanel& panel = *c.overviewPage->watchPanel();
+    panel.toggle()->click();
+    while (c.scanning) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    save(*window, out, QStringLiteral("watch-on-%1").arg(variant));
+    for (int turn = 0; turn < 50; ++turn) QCoreApplication::processEvents();
+    const QPixmap close = panel.grab().scaled(panel.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QString file = out.filePath(QStringLiteral("watch-panel-on-%1.png").arg(variant));
+    if (!close.save(file)) {
+        std::fprintf(stderr, "ui_gallery: cannot write %s\n", qPrintable(file));
+        std::exit(1);
+    }
+    std::printf("wrote %s\n", qPrintable(file));
+    panel.toggle()->click();
+    window.reset();
+    (void)ui::waitForBackground(std::chrono::seconds(5));
+}
+
 // The extract page empty, with results, filtered, in its error state and its
 // details dialog, against our lookup service on loopback.
 constexpr const char* kExtractSample =
@@ -328,6 +366,7 @@ int main(int argc, char** argv) {
     for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderHistory(out, variant);
     for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderHostileResults(out, variant);
     for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderPresence(out, variant);
+    for (const QString& variant : {QStringLiteral("light"), QStringLiteral("dark")}) renderWatch(out, variant);
     const lookupd::testing::LoopbackLookupd service(QV_LOOKUPD_FIXTURES, QDir::tempPath().toStdString());
     if (!service.ok()) {
         std::fprintf(stderr, "ui_gallery: the lookup service did not start: %s\n", service.error().c_str());

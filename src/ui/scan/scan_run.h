@@ -62,6 +62,11 @@ struct ScanRun {
     discover::Result finalResult;
 
     bool stoppedByUser() const { return stop.done(); }
+    // False when the deadline cut the sweep short of its last address.
+    bool sweptEveryAddress() const {
+        const auto ended = ctx.err();
+        return !(ended && ended->isDeadlineExceeded() && completed.load() < total.load());
+    }
 
     ScanPhase phase() const { return phase_.load(); }
     // Moves to `next` when that is later than the phase now; true when it moved.

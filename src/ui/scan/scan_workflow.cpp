@@ -9,9 +9,11 @@
 #include "apiclient/client.h"
 #include "history/history.h"
 #include "presence/comparison.h"
+#include "presence/network_identity.h"
 #include "product/service_addresses.h"
 #include "rows/identity.h"
 #include "rows/local_answer.h"
+#include "rows/row.h"
 #include "rows/words.h"
 #include "settings/settings.h"
 #include "ui/dialogs/advanced_scan_dialog.h"
@@ -20,6 +22,7 @@
 #include "ui/pages/overview/scan_status_line.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/scan/lookup_match.h"
+#include "ui/scan/network_watch.h"
 #include "ui/scan/scan_run.h"
 #include "ui/scan/scan_task.h"
 #include "ui/widgets/embedded_progress.h"
@@ -46,6 +49,23 @@ QString devicesText(std::size_t count) { return utf8Text(rows::pluralDevices(sta
 QString withNotes(QString message, const QString& notes) {
     if (!notes.isEmpty()) message += QLatin1Char(' ') + notes;
     return message;
+}
+
+// What the watch reads of a scan that ended with its rows in place.
+WatchPass watchPass(const ScanRun& run, const rows::RowList& found, bool stopped) {
+    WatchPass pass;
+    pass.advanced = run.advanced;
+    pass.complete = !stopped && run.sweptEveryAddress();
+    history::Entry where;
+    where.Subnet = run.subnetLabel;
+    where.Network = run.networkName;
+    pass.seen.reserve(found.size());
+    for (const auto& row : found) {
+        pass.seen.push_back({row->IP, row->MAC, row->Enriched ? rows::vendorCell(*row, true) : std::string()});
+        if (!run.gatewayIP.empty() && row->IP == run.gatewayIP) where.GatewayMAC = row->MAC;
+    }
+    pass.network = presence::identityOf(where);
+    return pass;
 }
 
 QString historyNote(const Error& failure) {
@@ -165,6 +185,7 @@ void Controller::finishDiscovered(const ScanRun& run) {
     saveHistory(run.subnetLabel, run.networkName, false, run.gatewayIP);
     // The discovery summary stays as the status.
     finishScan({});
+    if (overviewPage) overviewPage->watch().scanEnded(watchPass(run, rows, false));
 }
 
 void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch,
@@ -172,8 +193,9 @@ void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResu
     if (batch.Err) {
         if (userStopped) return finishStopped(run);
         saveHistory(run.subnetLabel, run.networkName, false, run.gatewayIP);
-        return finishScan(
-            withNotes(QStringLiteral("Vendor lookup failed: %1").arg(utf8Text(batch.Err->message())), notes));
+        finishScan(withNotes(QStringLiteral("Vendor lookup failed: %1").arg(utf8Text(batch.Err->message())), notes));
+        if (overviewPage) overviewPage->watch().scanEnded(watchPass(run, rows, false));
+        return;
     }
     const auto byMAC = resultsByMAC(batch.Results, macs);
     for (const auto& row : rows) {
@@ -185,6 +207,7 @@ void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResu
     saveHistory(run.subnetLabel, run.networkName, false, run.gatewayIP);
     finishScan(withNotes(
         QStringLiteral("%1, enriched via %2.").arg(devicesText(rows.size()), utf8Text(product::kWebsiteName)), notes));
+    if (overviewPage) overviewPage->watch().scanEnded(watchPass(run, rows, false));
 }
 
 void Controller::finishScan(const QString& message) {
@@ -208,14 +231,17 @@ void Controller::finishScan(const QString& message) {
 void Controller::finishStopped(const ScanRun& run) {
     saveHistory(run.subnetLabel, run.networkName, true, run.gatewayIP);
     finishScan(devicesText(rows.size()) + QStringLiteral(" found before the scan was stopped."));
+    if (overviewPage) overviewPage->watch().scanEnded(watchPass(run, rows, true));
 }
 
 void Controller::finishScanError(const Error& error) {
     finishScan(QStringLiteral("Scan failed: %1").arg(utf8Text(error.message())));
-    if (!rows.empty()) return;
-    showErrorState();
-    // The page changed under the user: say so, with the cause.
-    announce(statusLine, QStringLiteral("No active network found. ") + statusLine->text());
+    if (rows.empty()) {
+        showErrorState();
+        // The page changed under the user: say so, with the cause.
+        announce(statusLine, QStringLiteral("No active network found. ") + statusLine->text());
+    }
+    if (overviewPage) overviewPage->watch().scanEnded(std::nullopt);
 }
 
 void Controller::saveHistory(const std::string& subnetLabel, const std::string& networkName, bool stopped,

@@ -15,6 +15,7 @@
 #include "community/client.h"
 #include "community/send_log.h"
 #include "history/history.h"
+#include "platform/desktop_notifications.h"
 #include "settings/settings.h"
 #include "theme/brand.h"
 #include "ui/dialogs/message_box.h"
@@ -38,9 +39,10 @@ namespace {
 
 constexpr QSize kDefaultWindowSize(1120, 660);
 
-void build(Controller& c, HistoryClock historyClock, const std::shared_ptr<DeviceNames>& names) {
+void build(Controller& c, HistoryClock historyClock, const std::shared_ptr<DeviceNames>& names,
+           NotifierFactory notifiers) {
     QWidget* sidebar = buildSidebar(c);
-    c.overviewPage = new OverviewPage(c, names, historyClock);
+    c.overviewPage = new OverviewPage(c, names, historyClock, std::move(notifiers));
     c.extractPage = buildExtractPage(c);
     c.historyPage = buildHistoryPage(c, std::move(historyClock), names);
     c.settingsPage = buildSettingsPage(c);
@@ -115,7 +117,8 @@ std::unique_ptr<MainWindow> NewWindow(QApplication& app, WindowDeps deps) {
         if (rows::Row* row = visibleRowAt(c, visibleRow)) showOverviewDeviceDetails(c, *row, deviceNames);
     };
     c.onShareScan = [&c] { shareScan(c); };
-    build(c, deps.historyClock ? std::move(*deps.historyClock) : systemHistoryClock(), deviceNames);
+    NotifierFactory notifiers = deps.notifiers ? std::move(deps.notifiers) : NotifierFactory(&platform::openSessionNotifier);
+    build(c, deps.historyClock ? std::move(*deps.historyClock) : systemHistoryClock(), deviceNames, std::move(notifiers));
     window->setCentralWidget(c.root);
     buildMenu(c);
 

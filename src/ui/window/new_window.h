@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/pages/history/history_texts.h"
+#include "ui/scan/network_watch.h"
 #include "ui/window/controller.h"
 
 class QApplication;
@@ -32,6 +33,9 @@ struct WindowDeps {
     // What the history's time texts are read against; the computer's clock
     // and time zone unless given.
     std::optional<HistoryClock> historyClock;
+    // Opens the watch's desktop notifications; the session bus's service
+    // unless given.
+    NotifierFactory notifiers;
 };
 
 // The main window, built, sized and wired but not shown: the stores, the

@@ -85,6 +85,12 @@ public:
         if (changed) changed();
     }
 
+    // What the scans that start from now on find.
+    void setDevices(std::vector<discover::Device> devices) {
+        std::lock_guard guard(state_->lock);
+        state_->plan.devices = std::move(devices);
+    }
+
     // Lets a held scan go on.
     void release() {
         std::lock_guard guard(state_->lock);

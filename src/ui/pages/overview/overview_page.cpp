@@ -13,6 +13,7 @@
 #include "presence/mac_key.h"
 #include "rows/filter.h"
 #include "rows/identity.h"
+#include "settings/settings.h"
 #include "theme/brand.h"
 #include "theme/icons.h"
 #include "ui/delegates/badge_delegate.h"
@@ -26,6 +27,9 @@
 #include "ui/pages/overview/placeholder_state.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/pages/overview/results_table.h"
+#include "ui/pages/overview/scan_status_line.h"
+#include "ui/pages/overview/watch_panel.h"
+#include "ui/widgets/announcer.h"
 #include "ui/widgets/importance.h"
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/network_text.h"
@@ -43,7 +47,7 @@ namespace {
 constexpr int kSearchWidth = 240;
 constexpr int kFilterWidth = 190;
 
-QWidget* buildHeader(Controller& c) {
+QWidget* buildHeader(Controller& c, QWidget* watchPanel) {
     auto* header = new QWidget;
     auto* column = newTightColumn(header);
 
@@ -64,7 +68,9 @@ QWidget* buildHeader(Controller& c) {
     column->addLayout(titleRow);
     column->addItem(layoutSpacer(20));
     column->addWidget(buildControlBar(c));
-    column->addItem(layoutSpacer(16));
+    column->addItem(layoutSpacer(10));
+    column->addWidget(watchPanel);
+    column->addItem(layoutSpacer(12));
     column->addWidget(buildScanMetaRow(c));
     return header;
 }
@@ -227,14 +233,29 @@ QString comparisonNote(const presence::Comparison& comparison, const HistoryCloc
 
 }  // namespace
 
-OverviewPage::OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, HistoryClock clock)
+OverviewPage::OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, HistoryClock clock,
+                           NotifierFactory notifiers)
     : c_(c), names_(std::move(names)), clock_(std::move(clock)) {
     setAccessibleName(QStringLiteral("Network"));
     auto* column = new QVBoxLayout(this);
     const int padding = static_cast<int>(theme::size("padding"));
     column->setContentsMargins(padding * 3, padding * 3, padding * 3, padding * 2);
     column->setSpacing(padding * 2);
-    column->addWidget(buildHeader(c));
+    watch_ = new NetworkWatch({.scanning = [&c] { return c.scanning; },
+                               .startScan = [&c] { c.runScan(false); },
+                               .showDevice = [this](const std::string& mac) { showDevice(mac); },
+                               .statusNote = [this](const QString& note) { addStatusNote(note); }},
+                              std::move(notifiers), this);
+    watchPanel_ = new WatchPanel;
+    if (c.store) watchPanel_->setInterval(std::chrono::seconds(static_cast<long>(c.store->WatchIntervalSeconds())));
+    watch_->setInterval(watchPanel_->interval());
+    connect(watchPanel_, &WatchPanel::switched, watch_, &NetworkWatch::setOn);
+    connect(watchPanel_, &WatchPanel::intervalPicked, this, [this](std::chrono::seconds interval) {
+        if (c_.store) c_.store->SetWatchIntervalSecondsInBackground(static_cast<double>(interval.count()), {});
+        watch_->setInterval(interval);
+    });
+    connect(watch_, &NetworkWatch::stateChanged, watchPanel_, [this] { watchPanel_->showState(watch_->stateText()); });
+    column->addWidget(buildHeader(c, watchPanel_));
     missing_ = new MissingDevicesList;
     column->addWidget(buildWorkspace(c, missing_), 1);
     c.showEmptyState();
@@ -252,6 +273,36 @@ int OverviewPage::beginScan() {
 }
 
 void OverviewPage::nameRow(rows::Row& row) const { names_->nameRow(row); }
+
+void OverviewPage::showDevice(const std::string& mac) {
+    QWidget* window = c_.window;
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    c_.showOverviewPage();
+    if (!c_.searchEntry->text().isEmpty()) c_.searchEntry->clear();
+    if (c_.filterSelect->currentIndex() != 0) c_.filterSelect->setCurrentIndex(0);
+    for (int i = 0; i < c_.tableModel->rowCount(); ++i) {
+        const rows::Row* row = visibleRowAt(c_, i);
+        if (!row || presence::macKey(row->MAC) != mac) continue;
+        const QModelIndex index = c_.tableModel->index(i, ResultsModel::colDevice);
+        c_.table->selectRow(i);
+        c_.table->setCurrentIndex(index);
+        c_.table->scrollTo(index);
+        c_.table->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
+void OverviewPage::addStatusNote(const QString& note) {
+    const QString now = c_.statusLine->text();
+    const bool ended = !c_.scanning && !now.isEmpty() && now == endStatus_;
+    c_.setStatus(ended ? now + QLatin1Char(' ') + note : note);
+    // A comparison that arrives later still adds to this scan's status.
+    if (ended) endStatus_ = c_.statusLine->text();
+    announce(c_.statusLine, note);
+}
 
 QString OverviewPage::showComparison(int scan, const presence::Comparison& comparison) {
     if (scan != scan_) return {};

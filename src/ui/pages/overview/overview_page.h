@@ -7,6 +7,7 @@
 
 #include "rows/row.h"
 #include "ui/pages/history/history_texts.h"
+#include "ui/scan/network_watch.h"
 
 namespace qv::presence {
 struct Comparison;
@@ -17,16 +18,19 @@ namespace qv::ui {
 class Controller;
 class DeviceNames;
 class MissingDevicesList;
+class WatchPanel;
 
 // The overview page: header, control bar, metrics and status, the devices
 // workspace with its table, empty and error states, the devices missing
 // since the last scan, and the footer. Fills the controller's overview
 // fields; starts in the empty state. Owns what a scan's comparison with the
-// earlier scans shows, and names rows by the names the user gave.
+// earlier scans shows, names rows by the names the user gave, and owns the
+// watch that rescans on a schedule.
 class OverviewPage final : public QWidget {
 public:
-    // `clock` words "since" times as the history page does.
-    OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, HistoryClock clock);
+    // `clock` words "since" times as the history page does; `notifiers`
+    // opens the watch's desktop notifications.
+    OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, HistoryClock clock, NotifierFactory notifiers);
 
     // A scan begins: the earlier comparison no longer describes the rows.
     // Returns the new scan's number, for showComparison.
@@ -47,12 +51,23 @@ public:
 
     DeviceNames& names() const { return *names_; }
     const MissingDevicesList* missingList() const { return missing_; }
+    NetworkWatch& watch() const { return *watch_; }
+    WatchPanel* watchPanel() const { return watchPanel_; }
+
+    // Brings the window up with the overview at the row of the device with
+    // this MAC (macKey form), clearing a search or filter that hides it.
+    void showDevice(const std::string& mac);
 
 private:
+    // Adds `note` to the status a scan ended with, or shows it alone.
+    void addStatusNote(const QString& note);
+
     Controller& c_;
     std::shared_ptr<DeviceNames> names_;
     HistoryClock clock_;
     MissingDevicesList* missing_ = nullptr;
+    NetworkWatch* watch_ = nullptr;
+    WatchPanel* watchPanel_ = nullptr;
     int scan_ = 0;
     QString endStatus_;
 };

@@ -1,0 +1,166 @@
+#include "ui/scan/network_watch.h"
+
+#include <QPointer>
+
+#include <utility>
+
+#include "product/metadata.h"
+#include "ui/widgets/utf8_text.h"
+#include "ui/window/post.h"
+
+namespace qv::ui {
+namespace {
+
+using namespace std::chrono;
+
+// Notifications the watch remembers for their click; older ones open nothing.
+constexpr std::size_t kRememberedNotifications = 200;
+
+// Lets a test watch pass after pass without waiting minutes.
+std::optional<seconds> intervalOverride() {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue("QUORVALAN_SCANNER_WATCH_SECONDS", &ok);
+    if (!ok || value < 1 || value > 3600) return std::nullopt;
+    return seconds(value);
+}
+
+platform::DesktopNotification notificationFor(const presence::Change& change) {
+    platform::DesktopNotification n;
+    n.appName = product::kAppName;
+    n.appIcon = product::kAppID;
+    n.desktopEntry = product::kAppID;
+    // A phone that picked a new private address is no stranger: said so, quietly.
+    if (change.Randomized) {
+        n.summary = "New private address";
+        n.body = "A device at " + change.IP + " joined with a new private address.";
+        n.low = true;
+        return n;
+    }
+    n.summary = "New device on your network";
+    n.body = (change.Vendor.empty() ? std::string("Unknown vendor") : change.Vendor) + " at " + change.IP;
+    return n;
+}
+
+}  // namespace
+
+NetworkWatch::NetworkWatch(WatchHost host, NotifierFactory notifiers, QObject* parent)
+    : QObject(parent), host_(std::move(host)), notifiers_(std::move(notifiers)) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+}
+
+// Destroying the notifier ends its thread before anything it could call goes.
+NetworkWatch::~NetworkWatch() = default;
+
+void NetworkWatch::setOn(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    waiting_ = false;
+    timer_.stop();
+    next_ = {};
+    if (on_) tick();
+    emit stateChanged();
+}
+
+void NetworkWatch::setInterval(seconds interval) {
+    interval_ = interval;
+    if (on_ && timer_.isActive()) schedule();
+    emit stateChanged();
+}
+
+seconds NetworkWatch::interval() const { return intervalOverride().value_or(interval_); }
+
+void NetworkWatch::tick() {
+    if (!on_) return;
+    if (host_.scanning()) {
+        waiting_ = true;
+        next_ = {};
+        emit stateChanged();
+        return;
+    }
+    startOwnScan();
+}
+
+void NetworkWatch::startOwnScan() {
+    waiting_ = false;
+    next_ = {};
+    ownScan_ = true;
+    host_.startScan();
+    emit stateChanged();
+}
+
+void NetworkWatch::schedule() {
+    const seconds length = interval();
+    timer_.start(duration_cast<milliseconds>(length));
+    next_ = QDateTime::currentDateTime().addSecs(length.count());
+}
+
+void NetworkWatch::scanEnded(const std::optional<WatchPass>& pass) {
+    const bool own = std::exchange(ownScan_, false);
+    if (!on_) return;
+    if (pass && !pass->advanced) {
+        record(*pass);
+        waiting_ = false;
+        schedule();
+    } else if (waiting_ && !own) {
+        // The tick that waited for this scan, which did not count.
+        return startOwnScan();
+    } else if (own) {
+        schedule();
+    }
+    emit stateChanged();
+}
+
+QString NetworkWatch::stateText() const {
+    if (!on_) return QStringLiteral("Off");
+    if (ownScan_) return QStringLiteral("On \u00B7 scanning now");
+    if (waiting_) return QStringLiteral("On \u00B7 waiting for the running scan");
+    if (!next_.isValid()) return QStringLiteral("On");
+    const QString format = interval() < minutes(1) ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    return QStringLiteral("On \u00B7 next scan at %1").arg(next_.time().toString(format));
+}
+
+void NetworkWatch::record(const WatchPass& pass) {
+    // What was seen on another network says nothing about this one.
+    if (!network_ || !presence::sameNetwork(*network_, pass.network)) {
+        tracker_ = presence::Tracker();
+        network_ = pass.network;
+    }
+    const auto now = time_point_cast<nanoseconds>(system_clock::now());
+    for (const presence::Change& change : tracker_.pass(now, pass.seen, pass.complete)) {
+        if (change.Kind == presence::ChangeKind::New) notifyNew(change);
+    }
+}
+
+void NetworkWatch::notifyNew(const presence::Change& change) {
+    const QPointer<NetworkWatch> watch(this);
+    if (!notifier_ && notifiers_) {
+        notifier_ = notifiers_([watch](std::uint32_t id) {
+            postToUi([watch, id] {
+                if (watch) watch->activated(id);
+            });
+        });
+    }
+    if (!notifier_) return;
+    notifier_->notify(notificationFor(change), [watch, mac = change.MAC](std::expected<std::uint32_t, Error> shown) {
+        postToUi([watch, mac, shown = std::move(shown)] {
+            if (!watch) return;
+            if (shown) {
+                if (watch->shown_.size() >= kRememberedNotifications) watch->shown_.erase(watch->shown_.begin());
+                watch->shown_[*shown] = mac;
+                return;
+            }
+            // Once: every later pass would say the same.
+            if (std::exchange(watch->toldUnavailable_, true)) return;
+            watch->host_.statusNote(
+                QStringLiteral("Desktop notifications are not available: %1").arg(utf8Text(shown.error().message())));
+        });
+    });
+}
+
+void NetworkWatch::activated(std::uint32_t id) {
+    const auto found = shown_.find(id);
+    if (found != shown_.end()) host_.showDevice(found->second);
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop_notifications.h"
+#include "presence/network_identity.h"
+#include "presence/tracker.h"
+
+namespace qv::ui {
+
+// One scan of the window as it ended, as the watch reads it.
+struct WatchPass {
+    bool advanced = false;
+    // Swept every address: not stopped and not cut by its time limit.
+    bool complete = true;
+    presence::NetworkIdentity network;
+    std::vector<presence::Sighting> seen;
+};
+
+// What the watch needs of the window.
+struct WatchHost {
+    std::function<bool()> scanning;
+    // A normal scan, as the Scan button starts it.
+    std::function<void()> startScan;
+    // Brings the window up at the row of the device with this MAC (macKey form).
+    std::function<void(const std::string& mac)> showDevice;
+    // A note for the status line.
+    std::function<void(const QString& note)> statusNote;
+};
+
+using NotifierFactory = std::function<std::unique_ptr<platform::DesktopNotifier>(platform::NotificationActivated)>;
+
+// The choices of interval a person is offered, shortest first, and the default.
+struct WatchInterval {
+    std::chrono::seconds length;
+    const char* label;
+};
+inline constexpr WatchInterval kWatchIntervals[] = {
+    {std::chrono::minutes(1), "Every minute"},     {std::chrono::minutes(5), "Every 5 minutes"},
+    {std::chrono::minutes(15), "Every 15 minutes"}, {std::chrono::minutes(30), "Every 30 minutes"},
+    {std::chrono::hours(1), "Every hour"},
+};
+inline constexpr std::chrono::seconds kDefaultWatchInterval = std::chrono::minutes(5);
+
+// Rescans the network every interval while it is on, with the window's
+// normal scan, and follows who comes and goes with the tracker that
+// quorvalan-scan --watch uses: each new device raises a desktop notification,
+// and clicking it brings the window up at that device's row.
+//
+// Every normal scan that ends while the watch is on counts as a pass (the
+// person's own too: it is the same scan) and starts the interval afresh. A
+// tick that falls while a scan runs waits for it; an advanced scan or a
+// failed one does not count, and the waiting scan runs after it. A scan of
+// another network starts a new baseline. Lives on the interface thread.
+class NetworkWatch final : public QObject {
+    Q_OBJECT
+
+public:
+    NetworkWatch(WatchHost host, NotifierFactory notifiers, QObject* parent = nullptr);
+    ~NetworkWatch() override;
+
+    bool isOn() const { return on_; }
+    // Turning it on scans at once (or after the scan that runs): that pass
+    // sets the baseline.
+    void setOn(bool on);
+    // The chosen interval; QUORVALAN_SCANNER_WATCH_SECONDS, for tests, replaces it.
+    void setInterval(std::chrono::seconds interval);
+    std::chrono::seconds interval() const;
+    // Every scan's end; `pass` is empty for a scan that failed.
+    void scanEnded(const std::optional<WatchPass>& pass);
+
+    // "Off", "On · next scan at 14:05", "On · scanning now", "On · waiting for the running scan".
+    QString stateText() const;
+    const presence::Tracker& tracker() const { return tracker_; }
+
+signals:
+    void stateChanged();
+
+private:
+    void tick();
+    void startOwnScan();
+    void schedule();
+    void record(const WatchPass& pass);
+    void notifyNew(const presence::Change& change);
+    void activated(std::uint32_t id);
+
+    WatchHost host_;
+    NotifierFactory notifiers_;
+    std::unique_ptr<platform::DesktopNotifier> notifier_;
+    QTimer timer_;
+    std::chrono::seconds interval_ = kDefaultWatchInterval;
+    bool on_ = false;
+    bool waiting_ = false;  // a tick fell while a scan ran
+    bool ownScan_ = false;  // the running scan is the watch's
+    QDateTime next_;
+    std::optional<presence::NetworkIdentity> network_;
+    presence::Tracker tracker_;
+    // The MAC behind each notification shown, so that a click finds its row.
+    std::map<std::uint32_t, std::string> shown_;
+    bool toldUnavailable_ = false;
+};
+
+}  // namespace qv::ui

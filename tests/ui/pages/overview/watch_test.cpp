@@ -1,0 +1,134 @@
+// The overview's watch in the window: the switch and its kept interval, watch
+// scans that run by themselves into the history, and a new device's
+// notification whose click brings up its row.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <fmt/format.h>
+
+#include "history/history.h"
+#include "presence/mac_key.h"
+#include "ui/pages/overview/overview_page.h"
+#include "ui/pages/overview/results_model.h"
+#include "ui/pages/overview/watch_panel.h"
+#include "ui/window/row_actions.h"
+#include "ui/window/window_fixture.h"
+
+namespace qv::ui {
+namespace {
+
+using testing::ScriptedScan;
+using testing::waitUntil;
+
+discover::Device lab(int host, std::string mac, std::string name = {}) {
+    return {fmt::format("10.77.0.{}", host), std::move(mac), std::move(name), ""};
+}
+
+const discover::Device kGateway = lab(1, "00:1b:63:00:00:01", "gateway.lab");
+const discover::Device kLaptop = lab(20, "f0:18:98:00:00:14", "laptop");
+const discover::Device kCamera = lab(31, "3c:5a:b4:00:00:1f");
+
+struct Recorded {
+    std::vector<platform::DesktopNotification> shown;
+    platform::NotificationActivated click;
+};
+
+struct RecordingNotifier final : platform::DesktopNotifier {
+    explicit RecordingNotifier(std::shared_ptr<Recorded> r) : recorded(std::move(r)) {}
+    void notify(const platform::DesktopNotification& n, Shown done) override {
+        recorded->shown.push_back(n);
+        done(static_cast<std::uint32_t>(recorded->shown.size()));
+    }
+    std::shared_ptr<Recorded> recorded;
+};
+
+class WatchTest : public testing::WindowTest {
+protected:
+    void TearDown() override {
+        qunsetenv("QUORVALAN_SCANNER_WATCH_SECONDS");
+        endBackgroundWork();
+    }
+
+    void openWatching(std::vector<discover::Device> found) {
+        ScriptedScan::Plan plan;
+        plan.devices = std::move(found);
+        plan.threads = 1;
+        scan_ = std::make_unique<ScriptedScan>(plan);
+        WindowDeps deps;
+        deps.scanSource = scan_->source();
+        deps.notifiers = [recorded = recorded_](platform::NotificationActivated activated) {
+            recorded->click = std::move(activated);
+            return std::make_unique<RecordingNotifier>(recorded);
+        };
+        window_.reset();
+        open(std::move(deps));
+    }
+
+    WatchPanel& panel() { return *c().overviewPage->watchPanel(); }
+    std::size_t saved() { return c().history->All().size(); }
+
+    std::shared_ptr<Recorded> recorded_ = std::make_shared<Recorded>();
+    std::unique_ptr<ScriptedScan> scan_;
+};
+
+TEST_F(WatchTest, TheSwitchScansAtOnceAndTheIntervalIsKept) {
+    openWatching({kGateway, kLaptop});
+    EXPECT_EQ(panel().interval(), std::chrono::minutes(5));
+    EXPECT_EQ(panel().intervalSelect()->currentText(), QStringLiteral("Every 5 minutes"));
+    EXPECT_EQ(panel().stateLabel()->text(), QStringLiteral("Off"));
+
+    panel().intervalSelect()->setCurrentIndex(2);
+    emit panel().intervalSelect()->activated(2);
+    panel().toggle()->click();
+    EXPECT_TRUE(c().scanning);
+    EXPECT_EQ(panel().stateLabel()->text(), QStringLiteral("On \u00B7 scanning now"));
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning && saved() == 1; }));
+    EXPECT_TRUE(panel().stateLabel()->text().startsWith(QStringLiteral("On \u00B7 next scan at ")));
+
+    // A new window over the same preferences offers the interval chosen, and
+    // does not watch until asked.
+    ASSERT_TRUE(prefs()->WaitForWrites(std::chrono::seconds(5)));
+    ASSERT_TRUE(waitForBackground(std::chrono::seconds(5)));
+    openWatching({kGateway});
+    EXPECT_EQ(panel().interval(), std::chrono::minutes(15));
+    EXPECT_FALSE(panel().toggle()->isChecked());
+    EXPECT_FALSE(c().scanning);
+}
+
+TEST_F(WatchTest, ADeviceThatJoinsBetweenWatchScansIsNotifiedAndItsClickOpensItsRow) {
+    qputenv("QUORVALAN_SCANNER_WATCH_SECONDS", "1");
+    openWatching({kGateway, kLaptop});
+    panel().toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning && saved() == 1; }));
+
+    scan_->setDevices({kGateway, kLaptop, kCamera});
+    // The next watch scan starts by itself and is saved like any other.
+    ASSERT_TRUE(waitUntil([&] { return saved() == 2 && !recorded_->shown.empty(); }));
+    ASSERT_EQ(recorded_->shown.size(), 1u);
+    EXPECT_EQ(recorded_->shown[0].summary, "New device on your network");
+    EXPECT_TRUE(recorded_->shown[0].body.ends_with(" at 10.77.0.31")) << recorded_->shown[0].body;
+    panel().toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning; }));
+
+    // The row is hidden by a search and the window is on another page when
+    // the person clicks the notification.
+    c().searchEntry->setText(QStringLiteral("laptop"));
+    c().showHistoryPage();
+    recorded_->click(1);
+    ASSERT_TRUE(waitUntil([&] { return c().overviewPage->isVisible(); }));
+    EXPECT_TRUE(c().searchEntry->text().isEmpty());
+    const QModelIndex current = c().table->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    const rows::Row* row = visibleRowAt(c(), current.row());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->IP, "10.77.0.31");
+    EXPECT_TRUE(c().table->selectionModel()->isRowSelected(current.row(), {}));
+}
+
+}  // namespace
+}  // namespace qv::ui
