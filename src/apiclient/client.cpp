@@ -9,6 +9,7 @@
 #include <span>
 
 #include "product/service_addresses.h"
+#include "apiclient/service_name.h"
 #include "apiclient/wire.h"
 #include "base/quote.h"
 #include "base/text.h"
@@ -102,7 +103,8 @@ std::expected<std::string, qv::Error> Client::call(const Context& ctx, const cha
     }
     if (response->status != 200) {
         return std::unexpected(
-            qv::Error(fmt::format("apiclient: {} (HTTP {})", apiErrorText(response->body), response->status)));
+            qv::Error(fmt::format("apiclient: {} (HTTP {})", apiErrorText(response->body, serviceName(BaseURL)),
+                                              response->status)));
     }
     return std::move(response->body);
 }

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "product/service_addresses.h"
 #include "base/json_parse.h"
 #include "base/json_text.h"
 #include "base/quote.h"
@@ -153,7 +152,7 @@ std::expected<std::vector<Result>, Error> decodeResults(std::string_view body) {
     });
 }
 
-std::string apiErrorText(std::string_view body) {
+std::string apiErrorText(std::string_view body, std::string_view service) {
     const json doc = parseJsonBounded(body, kMaxDepth).value_or(json());
     if (doc.is_object()) {
         if (const json* v = member(doc, "error"); v && v->is_string() && !v->get_ref<const std::string&>().empty()) {
@@ -163,7 +162,8 @@ std::string apiErrorText(std::string_view body) {
             return isPlainText(text) ? text : quote(text);
         }
     }
-    return std::string(product::kWebsiteName) + " API error";
+    // The address comes from the user's settings; shown quoted if it could forge a line.
+    return (isPlainText(service) ? std::string(service) : quote(service)) + " API error";
 }
 
 }  // namespace qv::apiclient

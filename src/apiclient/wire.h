@@ -25,7 +25,8 @@ std::expected<Result, Error> decodeResult(std::string_view body);
 // an empty list.
 std::expected<std::vector<Result>, Error> decodeResults(std::string_view body);
 // What a failed response says: its "error" text when the body is an object
-// with a non-empty one, otherwise "<website name> API error".
-std::string apiErrorText(std::string_view body);
+// with a non-empty one, otherwise "<service> API error", naming the service
+// that answered (see serviceName).
+std::string apiErrorText(std::string_view body, std::string_view service);
 
 }  // namespace qv::apiclient

@@ -1,6 +1,7 @@
 #include "app/output_cells.h"
 
 #include "base/quote.h"
+#include "rows/identity.h"
 
 namespace qv::app {
 
@@ -11,7 +12,7 @@ std::string tableCell(std::string_view text) {
 }
 
 void addVendor(nlohmann::ordered_json& line, const std::string& vendor) {
-    if (vendor.empty()) line["vendor"] = nullptr;
+    if (rows::namesNoVendor(vendor)) line["vendor"] = nullptr;
     else line["vendor"] = vendor;
 }
 

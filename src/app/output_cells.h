@@ -14,7 +14,10 @@ namespace qv::app {
 // quoted with escapes.
 std::string tableCell(std::string_view text);
 
-// The "vendor" member of a JSON line: null when unknown.
+// The "vendor" member of a JSON line, given the vendor text a table shows:
+// null when that names no vendor ("unregistered", "(private/unnamed
+// vendor)", empty), so that a program reading it never takes a placeholder
+// for a vendor's name.
 void addVendor(nlohmann::ordered_json& line, const std::string& vendor);
 
 }  // namespace qv::app

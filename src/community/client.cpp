@@ -8,6 +8,7 @@
 #include "apiclient/client.h"
 #include "product/service_addresses.h"
 #include "base/json_text.h"
+#include "base/log_line.h"
 #include "base/quote.h"
 #include "base/rfc3339.h"
 #include "platform/standard_streams.h"
@@ -20,15 +21,6 @@ std::string signalsBody(const std::vector<Report>& reports) {
     nlohmann::ordered_json signals = nlohmann::ordered_json::array();
     for (const auto& r : reports) signals.push_back({{"oui", r.OUI}, {"category", r.Category}, {"source", r.Source}});
     return jsonText(nlohmann::ordered_json{{"signals", std::move(signals)}});
-}
-
-// "2026/12/15 13:04:05 ", the local date and time of a diagnostic line.
-std::string logPrefix() {
-    const std::string stamp = formatRFC3339Local(
-        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
-    std::string prefix = stamp.substr(0, 10) + " " + stamp.substr(11, 8) + " ";
-    std::replace(prefix.begin(), prefix.begin() + 10, '-', '/');
-    return prefix;
 }
 
 }  // namespace
@@ -64,7 +56,7 @@ void SubmitAndMark(const Context& ctx, const Client& client, Store& store, const
                                                          std::min(due.size(), start + maxSignalsPerRequest)));
         auto submitted = client.Submit(deadline, post);
         if (!submitted) {
-            const std::string line = logPrefix() + "community: report failed: " + submitted.error().message() + "\n";
+            const std::string line = logLine("community: report failed: " + submitted.error().message());
             if (log) {
                 log(line);
             } else {

@@ -36,7 +36,7 @@ std::string extractTXTField(std::string_view info, std::string_view key) {
 }
 
 std::string bestMDNSHint(const MDNSHint& hint) {
-    for (const std::string_view key : {"model=", "fn=", "am=", "md="}) {
+    for (const std::string_view key : {"model=", "ty=", "fn=", "am=", "md="}) {
         if (auto value = extractTXTField(hint.Info, key); !value.empty()) return bounded(value);
     }
     std::string_view type = hint.ServiceType;

@@ -26,6 +26,8 @@ ordered_json encodeDevice(const Device& d) {
     object["ip"] = d.IP;
     object["mac"] = d.MAC;
     putText(object, "hostname", d.Hostname);
+    // Written only when known, so that files without it stay as they were.
+    putText(object, "local_hint", d.LocalHint);
     object["enriched"] = d.Enriched;
     putText(object, "organization", d.Organization);
     putText(object, "possible_organization", d.PossibleOrganization);
@@ -70,6 +72,7 @@ constexpr TextField<Device> deviceTexts[] = {
     {"ip", &Device::IP},
     {"mac", &Device::MAC},
     {"hostname", &Device::Hostname},
+    {"local_hint", &Device::LocalHint},
     {"organization", &Device::Organization},
     {"possible_organization", &Device::PossibleOrganization},
     {"device_label", &Device::DeviceLabel},

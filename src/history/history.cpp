@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 
+#include "base/log_line.h"
 #include "history/codec.h"
 #include "history/damaged_copy.h"
 #include "platform/standard_streams.h"
@@ -13,14 +14,6 @@ namespace qv::history {
 namespace {
 
 Timestamp now() { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
-
-// "2026/12/15 13:04:05 ": the local date and time that begins a log line.
-std::string logPrefix() {
-    const std::string stamp = formatRFC3339Local(now());
-    std::string prefix = stamp.substr(0, 10) + " " + stamp.substr(11, 8) + " ";
-    std::replace(prefix.begin(), prefix.begin() + 10, '-', '/');
-    return prefix;
-}
 
 }  // namespace
 
@@ -39,8 +32,8 @@ std::expected<void, Error> Store::keepIfDamaged(std::string_view current, bool w
     // remove it without a copy.
     auto copy = keepDamagedCopy(prefs_->File().parent_path(), current, now());
     if (!copy) return std::unexpected(copy.error());
-    const std::string line = logPrefix() + "history: the stored scan history had entries that do not read; its text " +
-                             "was kept in " + copy->string() + "\n";
+    const std::string line = logLine("history: the stored scan history had entries that do not read; its text was kept in " +
+                                     copy->string());
     if (log_) {
         log_(line);
     } else {

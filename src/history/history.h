@@ -22,6 +22,7 @@ struct Device {
     std::string IP;
     std::string MAC;
     std::string Hostname;
+    std::string LocalHint;  // what the device announced, or how it answered
     bool Enriched = false;
     std::string Organization;
     std::string PossibleOrganization;

@@ -1,14 +1,28 @@
 #include "rows/identity.h"
 
+#include "discover/device.h"
 #include "rows/text.h"
 
 namespace qv::rows {
 
-std::string deviceHeadline(std::string_view hostname, std::string_view vendor, std::string_view ip) {
+std::string_view announcedName(std::string_view hint) {
+    const std::string_view name = trimSpace(hint);
+    if (name == discover::kThisDeviceHint || name == discover::kArpOnlyHint) return {};
+    if (name.ends_with(')') && name.rfind(" (TTL ") != std::string_view::npos) return {};
+    if (name.ends_with("._tcp") || name.ends_with("._udp")) return {};
+    return name;
+}
+
+bool namesNoVendor(std::string_view vendor) {
+    const std::string_view v = trimSpace(vendor);
+    return v.empty() || v == "unregistered" || v.starts_with("unregistered (") || v.starts_with('(');
+}
+
+std::string deviceHeadline(std::string_view hostname, std::string_view hint, std::string_view vendor,
+                           std::string_view ip) {
     if (const auto name = trimSpace(hostname); !name.empty()) return std::string(name);
-    if (const auto v = trimSpace(vendor); !v.empty() && v != "unregistered" && !v.starts_with('(')) {
-        return std::string(v);
-    }
+    if (const auto announced = announcedName(hint); !announced.empty()) return std::string(announced);
+    if (!namesNoVendor(vendor)) return std::string(trimSpace(vendor));
     return std::string(ip);
 }
 

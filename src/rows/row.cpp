@@ -74,10 +74,17 @@ devicekind::Kind iconKind(const Row& row) { return devicekind::FromLabel(row.Dev
 
 std::string unnamedHeadline(const Row& row) {
     const std::string_view vendor = row.Presence == PresenceMark::NewPrivate ? std::string_view() : row.Organization;
-    return deviceHeadline(row.Hostname, vendor, row.IP);
+    return deviceHeadline(row.Hostname, row.LocalHint, vendor, row.IP);
 }
 
 std::string rowHeadline(const Row& row) { return namedHeadline(row.GivenName, unnamedHeadline(row)); }
+
+std::string identitySubtitle(const Row& row) {
+    const std::string_view announced = announcedName(row.LocalHint);
+    if (announced.empty() || rowHeadline(row) != announced) return deviceCell(row);
+    if (row.Enriched && !row.DeviceLabel.empty()) return row.DeviceLabel;
+    return row.Enriched ? "-" : "";
+}
 
 const std::string& nameCell(const Row& row) { return row.Hostname; }
 

@@ -68,6 +68,9 @@ devicekind::Kind iconKind(const Row& row);
 std::string unnamedHeadline(const Row& row);
 // The row's identity: the name the user gave it; else unnamedHeadline.
 std::string rowHeadline(const Row& row);
+// The line under rowHeadline: deviceCell, without the announced name when
+// that already heads the row.
+std::string identitySubtitle(const Row& row);
 
 // The texts the results table shows.
 const std::string& nameCell(const Row& row);

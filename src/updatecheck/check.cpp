@@ -23,17 +23,27 @@ std::expected<Result, Error> decodeResult(std::string_view body) {
     return result;
 }
 
-std::expected<Result, Error> Check(const Context& ctx, std::string_view baseURL) {
+std::expected<Result, Failure> Ask(const Context& ctx, std::string_view baseURL) {
     const Context bounded = ctx.withTimeout(checkTimeout);
     http::Options options;
     options.timeout = checkTimeout;
     const http::Client client(options);
     const std::string base(baseURL.empty() ? product::kAPIBaseURL : baseURL);
     auto response = client.send(bounded, http::Request{"GET", base + "/v1/app/version", {}, {}});
-    if (!response) return std::unexpected(response.error());
-    if (response->status != 200)
-        return std::unexpected(Error(fmt::format("updatecheck: unexpected status {}", response->status)));
-    return decodeResult(response->body);
+    if (!response) return std::unexpected(Failure{response.error(), 0});
+    if (response->status != 200) {
+        return std::unexpected(
+            Failure{Error(fmt::format("updatecheck: unexpected status {}", response->status)), response->status});
+    }
+    auto result = decodeResult(response->body);
+    if (!result) return std::unexpected(Failure{result.error(), response->status});
+    return *result;
+}
+
+std::expected<Result, Error> Check(const Context& ctx, std::string_view baseURL) {
+    auto answer = Ask(ctx, baseURL);
+    if (!answer) return std::unexpected(answer.error().error);
+    return *answer;
 }
 
 }  // namespace qv::updatecheck

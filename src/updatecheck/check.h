@@ -24,6 +24,16 @@ struct Result {
 // "updatecheck: unexpected status <n>". Blocks: run it off the interface thread.
 std::expected<Result, Error> Check(const Context& ctx, std::string_view baseURL);
 
+// Why Ask failed, and whether the address answered at all.
+struct Failure {
+    Error error;
+    int status = 0;  // the status of the answer; 0 when none arrived
+};
+
+// Check, telling an address that did not answer (status 0) from one that
+// answered, but not with a version (its status, the body's error with 200).
+std::expected<Result, Failure> Ask(const Context& ctx, std::string_view baseURL);
+
 // The answer body: a JSON object whose "latest_version" and "download_url",
 // when present and not null, are texts; other keys are ignored.
 std::expected<Result, Error> decodeResult(std::string_view body);

@@ -1,6 +1,8 @@
 #include "vendordb/installed.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -8,6 +10,7 @@
 
 #include <fmt/core.h>
 
+#include "base/log_line.h"
 #include "vendordb/extract.h"
 
 namespace qv::vendordb {
@@ -24,19 +27,26 @@ std::optional<std::chrono::sys_seconds> registryUpdated(const fs::path& dir) {
     return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written));
 }
 
-std::optional<fs::path> newestRegistryDir(const std::vector<fs::path>& dirs) {
-    std::optional<fs::path> best;
-    std::optional<std::chrono::sys_seconds> bestTime;
+std::vector<fs::path> registryDirsNewestFirst(const std::vector<fs::path>& dirs) {
+    struct Candidate {
+        fs::path dir;
+        std::optional<std::chrono::sys_seconds> updated;  // none sorts as oldest
+    };
+    std::vector<Candidate> found;
     for (const auto& dir : dirs) {
         std::error_code ec;
-        if (!fs::is_regular_file(dir / "oui.txt", ec)) continue;
-        const auto time = registryUpdated(dir);
-        if (!best || (time && (!bestTime || *time > *bestTime))) {
-            best = dir;
-            bestTime = time;
-        }
+        if (fs::is_regular_file(dir / "oui.txt", ec)) found.push_back({dir, registryUpdated(dir)});
     }
-    return best;
+    std::ranges::stable_sort(found, [](const Candidate& a, const Candidate& b) { return a.updated > b.updated; });
+    std::vector<fs::path> out;
+    for (auto& candidate : found) out.push_back(std::move(candidate.dir));
+    return out;
+}
+
+std::optional<fs::path> newestRegistryDir(const std::vector<fs::path>& dirs) {
+    auto newest = registryDirsNewestFirst(dirs);
+    if (newest.empty()) return std::nullopt;
+    return std::move(newest.front());
 }
 
 std::string dateText(std::chrono::sys_seconds time) {
@@ -56,15 +66,31 @@ LocalVendors::LocalVendors(Registry registry, Catalog catalog, fs::path dir,
       dir_(std::move(dir)),
       updated_(updated) {}
 
-std::expected<std::unique_ptr<LocalVendors>, Error> LocalVendors::load(const std::vector<fs::path>& dirs) {
-    const auto dir = newestRegistryDir(dirs);
-    if (!dir) return std::unexpected(Error("vendordb: no IEEE registry installed (package ieee-data)"));
-    auto registry = Registry::load(*dir);
-    if (!registry) return std::unexpected(registry.error());
+std::expected<std::unique_ptr<LocalVendors>, Error> LocalVendors::load(const std::vector<fs::path>& dirs,
+                                                                       const LogWriter& log) {
+    const auto candidates = registryDirsNewestFirst(dirs);
+    if (candidates.empty()) return std::unexpected(Error("vendordb: no IEEE registry installed (package ieee-data)"));
     auto catalog = Catalog::builtin();
     if (!catalog) return std::unexpected(catalog.error());
-    return std::unique_ptr<LocalVendors>(
-        new LocalVendors(std::move(*registry), std::move(*catalog), *dir, registryUpdated(*dir)));
+    std::optional<Error> failure;
+    for (const auto& dir : candidates) {
+        auto registry = Registry::load(dir);
+        if (registry) {
+            return std::unique_ptr<LocalVendors>(
+                new LocalVendors(std::move(*registry), std::move(*catalog), dir, registryUpdated(dir)));
+        }
+        failure = registry.error();
+        if (&dir == &candidates.back()) break;
+        const std::string line =
+            logLine("vendordb: skipped the IEEE registry in " + dir.string() + ", trying an older one: " +
+                    registry.error().message());
+        if (log) {
+            log(line);
+        } else {
+            std::fputs(line.c_str(), stderr);
+        }
+    }
+    return std::unexpected(*failure);
 }
 
 std::optional<Result> LocalVendors::answer(std::string_view mac) const {
@@ -122,7 +148,9 @@ bool localVendorsInstalled() {
 }
 
 std::string installedRegistryText() {
-    const auto dir = newestRegistryDir(configuredDirs());
+    // Once loaded, the registry in use: a newer one may have been skipped.
+    const LocalVendors* local = loadedLocalVendors();
+    const auto dir = local ? std::optional<fs::path>(local->dir()) : newestRegistryDir(configuredDirs());
     if (!dir) return {};
     const auto updated = registryUpdated(*dir);
     return updated ? "IEEE registry of " + dateText(*updated) : "IEEE registry";

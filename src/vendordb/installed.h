@@ -3,6 +3,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +29,11 @@ inline const std::vector<std::filesystem::path>& defaultRegistryDirs() {
 // when neither can be read.
 std::optional<std::chrono::sys_seconds> registryUpdated(const std::filesystem::path& dir);
 
-// The most recently refreshed of `dirs` that holds an oui.txt; the first
-// wins a tie. None when no directory holds one.
+// The directories of `dirs` that hold an oui.txt, most recently refreshed
+// first; of two as recent, the one listed first.
+std::vector<std::filesystem::path> registryDirsNewestFirst(const std::vector<std::filesystem::path>& dirs);
+
+// The first of registryDirsNewestFirst; none when no directory holds a registry.
 std::optional<std::filesystem::path> newestRegistryDir(const std::vector<std::filesystem::path>& dirs);
 
 // "27 Aug 2022".
@@ -42,9 +46,15 @@ public:
     LocalVendors(const LocalVendors&) = delete;  // the analyzer refers to the members
     LocalVendors& operator=(const LocalVendors&) = delete;
 
-    // Loads the newest registry of `dirs`; an error when none is installed
-    // or it cannot be read.
-    static std::expected<std::unique_ptr<LocalVendors>, Error> load(const std::vector<std::filesystem::path>& dirs);
+    // Receives one complete log line.
+    using LogWriter = std::function<void(std::string_view line)>;
+
+    // Loads the newest registry of `dirs` that reads: a damaged newer one
+    // (a failed refresh) is skipped, with a line to `log` (standard error
+    // unless given) that says which and why. An error when none is
+    // installed, or when none reads (then the oldest one's error).
+    static std::expected<std::unique_ptr<LocalVendors>, Error> load(const std::vector<std::filesystem::path>& dirs,
+                                                                    const LogWriter& log = {});
 
     // The answer for `mac`, or none when it tells nothing beyond what a
     // service may know: a universally administered address in no registry

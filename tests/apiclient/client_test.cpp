@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "apiclient/service_name.h"
 #include "apiclient/wire.h"
 #include "product/metadata.h"
 #include "product/service_addresses.h"
@@ -95,6 +96,24 @@ TEST(ApiClient, NewUsesTheBuiltInServiceAndTheTwentySecondTimeout) {
     EXPECT_EQ(userAgent(), fmt::format("quorvalan-scanner/{} (+https://quorvalan.com/downloads)", product::kAppVersion));
     EXPECT_TRUE(c.HasKey());
     EXPECT_FALSE(New("", "").HasKey());
+}
+
+TEST(ApiClient, ServiceNameSaysWhichServiceAnswers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "quorvalan.com"},
+        {"https://api.quorvalan.com", "quorvalan.com"},
+        {" HTTPS://API.quorvalan.com// ", "quorvalan.com"},
+        {"https://lookup.example.com", "lookup.example.com"},
+        {"https://lookup.example.com:8443/api", "lookup.example.com:8443"},
+        {"http://127.0.0.1:8787", "127.0.0.1:8787"},
+        {"http://[::1]:8787/", "[::1]:8787"},
+        {"https://user:secret@lookup.example.com", "lookup.example.com"},  // a password never shows
+        {"lookup.example.com", "lookup.example.com"},
+    };
+    for (const auto& [base, name] : cases) EXPECT_EQ(serviceName(base), name) << base;
+    EXPECT_TRUE(isBuiltInService("https://api.quorvalan.com/"));
+    EXPECT_FALSE(isBuiltInService("https://api.quorvalan.com.example.net"));
+    EXPECT_FALSE(isBuiltInService("http://127.0.0.1:8787"));
 }
 
 TEST(ApiClient, LookupSendsTheHeadersAndDecodesEveryField) {
@@ -221,31 +240,36 @@ TEST(ApiClient, AnswersOtherThan200AreFailures) {
     };
     const Case cases[] = {
         {401, R"({"error":"invalid API key","request_id":"req-7f3a"})", "apiclient: invalid API key (HTTP 401)"},
-        {500, "<html>Internal Server Error</html>", "apiclient: quorvalan.com API error (HTTP 500)"},
-        {500, R"({"message":"boom"})", "apiclient: quorvalan.com API error (HTTP 500)"},
-        {429, R"({"error":""})", "apiclient: quorvalan.com API error (HTTP 429)"},
-        {201, R"({"mac":"aa:bb:cc:00:11:22"})", "apiclient: quorvalan.com API error (HTTP 201)"},
-        {204, "", "apiclient: quorvalan.com API error (HTTP 204)"},
+        {500, "<html>Internal Server Error</html>", "apiclient: {service} API error (HTTP 500)"},
+        {500, R"({"message":"boom"})", "apiclient: {service} API error (HTTP 500)"},
+        {429, R"({"error":""})", "apiclient: {service} API error (HTTP 429)"},
+        {201, R"({"mac":"aa:bb:cc:00:11:22"})", "apiclient: {service} API error (HTTP 201)"},
+        {204, "", "apiclient: {service} API error (HTTP 204)"},
         // A text that could break or forge a log line, or steer a terminal, is quoted.
         {400, R"({"error":"bad\r\n2026/01/01 forged line"})", R"(apiclient: "bad\r\n2026/01/01 forged line" (HTTP 400))"},
         {400, R"({"error":"\u001b[2Jcleared"})", R"(apiclient: "\x1b[2Jcleared" (HTTP 400))"},
         {400, R"({"error":"Adresse ungültig"})", "apiclient: Adresse ungültig (HTTP 400)"},
-        {500, std::string(100000, '[') , "apiclient: quorvalan.com API error (HTTP 500)"},
+        {500, std::string(100000, '[') , "apiclient: {service} API error (HTTP 500)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         ScriptedService service(always(c.status, c.body));
         auto client = service.client();
+        // The fallback names the service that answered: here, the loopback one.
+        std::string message = c.message;
+        if (const auto at = message.find("{service}"); at != std::string::npos) {
+            message.replace(at, 9, serviceName(client.BaseURL));
+        }
 
         auto one = client.Lookup(Context(), "aa:bb:cc:00:11:22");
         ASSERT_FALSE(one);
-        EXPECT_EQ(one.error().message(), c.message);
+        EXPECT_EQ(one.error().message(), message);
         EXPECT_THAT(one.error().message(), Not(HasSubstr("req-7f3a")));
 
         auto extracted = client.ExtractText(Context(), "x");
         ASSERT_FALSE(extracted);
-        EXPECT_EQ(extracted.error().message(), c.message);
-        EXPECT_EQ(client.LookupBatch(Context(), {"aa:bb:cc:00:11:22"}).Err->message(), c.message);
+        EXPECT_EQ(extracted.error().message(), message);
+        EXPECT_EQ(client.LookupBatch(Context(), {"aa:bb:cc:00:11:22"}).Err->message(), message);
     }
 }
 

@@ -1,13 +1,19 @@
 #!/usr/bin/python3
 """quorvalan-scan against the lab: JSON lines with "This device" first and a
-closing summary; --advanced adds the hosts that drop ICMP; Ctrl-C (SIGINT)
-stops the scan, still prints what was found and says it was stopped; a range
-off the lab's link is refused and one without host addresses ends non-zero."""
+closing summary; every registered MAC with its vendor from the IEEE registry
+on this computer, no placeholder taken for a vendor, and the names the lab's
+devices announce, late ones included; --advanced adds the hosts that drop
+ICMP; Ctrl-C (SIGINT) stops the scan, still prints what was found and says it
+was stopped; a range off the lab's link is refused and one without host
+addresses ends non-zero."""
 import json
 import os
 import signal
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lab"))
+from expectations import ANNOUNCED, ieee_organizations  # noqa: E402
 
 binary = sys.argv[1]
 truth = json.load(open(os.environ["QV_LAB_TRUTH"]))
@@ -42,6 +48,32 @@ def check(lines, expected_ips, label, also_ips=frozenset()):
             mac != arp_answering[ip] for ip, mac in extra.items()):
         failures.append(f"{label}: found {sorted(macs.items())}, expected {sorted(want.items())}"
                         f" and any of {sorted(also_ips)}")
+    check_vendors(devices, label)
+    check_announced(lines, label)
+
+
+def check_vendors(devices, label):
+    """A registered MAC carries the registry's organisation; any other one null, never a placeholder text."""
+    organizations = ieee_organizations([d["mac"] for d in devices])
+    if organizations is None:
+        failures.append(f"{label}: no IEEE registry on this computer (package ieee-data)")
+        return
+    wrong = [(d["ip"], d["mac"], d.get("vendor", "<missing>"), organizations[d["mac"]]) for d in devices
+             if (organizations[d["mac"]] is not None and d.get("vendor") != organizations[d["mac"]])
+             or (organizations[d["mac"]] is None and "vendor" not in d)
+             or str(d.get("vendor")).startswith(("unregistered", "("))]
+    if wrong:
+        failures.append(f"{label}: vendors (ip, mac, printed, registry): {wrong}")
+
+
+def check_announced(lines, label):
+    """The hint each device ends with, its update lines applied, names what it announced."""
+    final = {}
+    for line in lines[:-1]:
+        final[line["ip"]] = line.get("local_hint")
+    wrong = {ip: final.get(ip) for ip, name in ANNOUNCED.items() if final.get(ip) != name}
+    if wrong:
+        failures.append(f"{label}: announced names {wrong}, expected {ANNOUNCED}")
 
 
 pinging = {h["ip"] for h in truth["hosts"] if h["answers_ping"]}

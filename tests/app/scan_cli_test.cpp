@@ -183,24 +183,32 @@ TEST(ScanPrinter, NamesTheVendorFromTheRegistryOnThisComputer) {
     auto vendorOf = [&](std::string_view mac) { return localVendorText(**local, mac); };
     const discover::Device apple{"10.0.0.2", "3c:22:fb:00:00:02", "", ""};
     const discover::Device unknown{"10.0.0.3", "00:1b:63:00:00:03", "tv", ""};
+    // Known to the registry, yet naming no vendor: a private listing, a randomised address.
+    const discover::Device unnamed{"10.0.0.4", "74:1a:e0:90:00:04", "", ""};
+    const discover::Device randomised{"10.0.0.5", "0a:00:00:00:00:05", "", ""};
+    const discover::Device devices[] = {apple, unknown, unnamed, randomised};
 
     std::string table;
     ScanPrinter tablePrinter(false, false, [&](std::string_view s) { table += s; }, [](std::string_view) {}, vendorOf);
-    tablePrinter.device(apple);
-    tablePrinter.device(unknown);
+    for (const auto& device : devices) tablePrinter.device(device);
     EXPECT_EQ(table,
               "IP ADDRESS       MAC ADDRESS        VENDOR                        HOST NAME                         HINT\n"
               "10.0.0.2         3c:22:fb:00:00:02  Apple, Inc.                                                     \n"
-              "10.0.0.3         00:1b:63:00:00:03                                tv                                \n");
+              "10.0.0.3         00:1b:63:00:00:03                                tv                                \n"
+              "10.0.0.4         74:1a:e0:90:00:04  (private/unnamed vendor)                                        \n"
+              "10.0.0.5         0a:00:00:00:00:05  unregistered                                                    \n");
 
     std::string json;
     ScanPrinter jsonPrinter(true, false, [&](std::string_view s) { json += s; }, [](std::string_view) {}, vendorOf);
-    jsonPrinter.device(apple);
-    jsonPrinter.device(unknown);
+    for (const auto& device : devices) jsonPrinter.device(device);
     EXPECT_EQ(json,
               "{\"ip\":\"10.0.0.2\",\"mac\":\"3c:22:fb:00:00:02\",\"hostname\":\"\",\"local_hint\":\"\","
               "\"vendor\":\"Apple, Inc.\"}\n"
               "{\"ip\":\"10.0.0.3\",\"mac\":\"00:1b:63:00:00:03\",\"hostname\":\"tv\",\"local_hint\":\"\","
+              "\"vendor\":null}\n"
+              "{\"ip\":\"10.0.0.4\",\"mac\":\"74:1a:e0:90:00:04\",\"hostname\":\"\",\"local_hint\":\"\","
+              "\"vendor\":null}\n"
+              "{\"ip\":\"10.0.0.5\",\"mac\":\"0a:00:00:00:00:05\",\"hostname\":\"\",\"local_hint\":\"\","
               "\"vendor\":null}\n");
 
     EXPECT_TRUE(parseScanCommandLine(Args{"--no-vendor"})->noVendor);

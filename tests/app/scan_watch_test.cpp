@@ -70,6 +70,7 @@ protected:
         {presence::ChangeKind::New, at(5) + milliseconds(700), "10.77.0.77", "a8:00:00:00:00:77", "Acme", false},
         {presence::ChangeKind::Gone, at(65), "10.77.0.17", "a0:36:9f:61:2e:17", "", false},
         {presence::ChangeKind::Back, at(125), "10.77.0.6", "da:00:00:00:00:06", "Evil\x1b[2J", true},
+        {presence::ChangeKind::New, at(185), "10.77.0.8", "0a:00:00:00:00:08", "unregistered", true},
     };
     const WatchTotals totals_{.passes = 4, .newDevices = 1, .gone = 1, .back = 1, .present = 9,
                               .subnet = "10.77.0.10/24"};
@@ -84,6 +85,7 @@ TEST_F(WatchPrinterTest, TableLinesWithTimeKindAddressMACAndVendor) {
                   "2026-12-16 08:00:05  new   10.77.0.77       a8:00:00:00:00:77  Acme\n",
                   "2026-12-16 08:01:05  gone  10.77.0.17       a0:36:9f:61:2e:17\n",
                   "2026-12-16 08:02:05  back  10.77.0.6        da:00:00:00:00:06  \"Evil\\x1b[2J\"  (private address)\n",
+                  "2026-12-16 08:03:05  new   10.77.0.8        0a:00:00:00:00:08  unregistered  (private address)\n",
                   "Watch of 10.77.0.10/24 ended after 4 passes: 1 new, 1 gone, 1 back; 9 devices present.\n",
               }));
 }
@@ -97,6 +99,9 @@ TEST_F(WatchPrinterTest, JSONObjectsPerChangeAndASummary) {
             R"({"change":"gone","time":"2026-12-16T08:01:05Z","ip":"10.77.0.17","mac":"a0:36:9f:61:2e:17","vendor":null,"randomized":false})"
             "\n",
             R"({"change":"back","time":"2026-12-16T08:02:05Z","ip":"10.77.0.6","mac":"da:00:00:00:00:06","vendor":"Evil\u001b[2J","randomized":true})"
+            "\n",
+            // The table's "unregistered" names no vendor.
+            R"({"change":"new","time":"2026-12-16T08:03:05Z","ip":"10.77.0.8","mac":"0a:00:00:00:00:08","vendor":null,"randomized":true})"
             "\n",
             R"({"watch_done":true,"subnet":"10.77.0.10/24","passes":4,"new":1,"gone":1,"back":1,"present":9})"
             "\n",

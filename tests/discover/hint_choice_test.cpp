@@ -16,6 +16,10 @@ TEST(HintChoice, MDNSPrefersModelThenFriendlyNameThenType) {
         {"_airplay._tcp", "model=AppleTV5,3|fn=Den", "AppleTV5,3"},
         {"_raop._tcp", "model=|am=Speaker|model=Later", "Speaker"},
         {"_ipp._tcp", "txtvers=1|rp=printers/x", "ipp._tcp"},
+        // A printer names its make and model in ty=.
+        {"_ipp._tcp", "txtvers=1|ty=HL-L2350DW series|note=Office", "HL-L2350DW series"},
+        {"_ipps._tcp", "fn=Upstairs|ty=LaserJet", "LaserJet"},
+        {"_ipps._tcp", "model=M404|ty=LaserJet", "M404"},
         {"", "", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(bestMDNSHint(MDNSHint{"10.0.0.2", c.type, "x", c.info}), c.hint) << c.info;
@@ -48,6 +52,7 @@ TEST(HintChoice, LongHintsAreCutAtACharacterBoundary) {
     while (accents.size() < 300) accents += "\xC3\xA9";
     const auto model = bestMDNSHint(MDNSHint{"10.0.0.2", "_ipp._tcp", "x", "model=" + accents});
     EXPECT_EQ(model, accents.substr(0, kMaxHintBytes - 4) + "\u2026");
+    EXPECT_EQ(bestMDNSHint(MDNSHint{"10.0.0.2", "_ipp._tcp", "x", "ty=" + accents}), model);
 }
 
 }  // namespace

@@ -182,10 +182,10 @@ TEST(HistoryCodec, WritesCompactJSONWithoutEmptyValues) {
     full.Network = "Home \"5G\"";
     full.Stopped = true;
     // Each pair of flags differs in some device, so no two can be swapped unseen.
-    full.Devices = {{"10.0.0.1", "02:00:00:00:00:01", "nas.local", true, "Acme <Inc>", "Maybe Co", "computer (high)",
-                     "virtualized: kvm", true, false, false, "why"},
-                    {"10.0.0.2", "02:00:00:00:00:02", "", false, "", "", "", "", true, false, true, ""},
-                    {"10.0.0.3", "02:00:00:00:00:03", "", true, "", "", "", "", false, true, false, ""}};
+    full.Devices = {{"10.0.0.1", "02:00:00:00:00:01", "nas.local", "", true, "Acme <Inc>", "Maybe Co",
+                     "computer (high)", "virtualized: kvm", true, false, false, "why"},
+                    {"10.0.0.2", "02:00:00:00:00:02", "", "", false, "", "", "", "", true, false, true, ""},
+                    {"10.0.0.3", "02:00:00:00:00:03", "", "", true, "", "", "", "", false, true, false, ""}};
     const std::string text = encodeEntries({full, plain});
     const std::string expected =
         R"j([{"time":")j" + formatRFC3339Local(full.Time) +
@@ -218,6 +218,24 @@ TEST(HistoryCodec, GatewayMACIsWrittenOnlyWhenKnownAndReadBack) {
     EXPECT_TRUE(decoded.whole);
     EXPECT_EQ(decoded.entries, std::vector<Entry>{entry});
     EXPECT_FALSE(decodeEntries(R"j([{"subnet":"x","gateway_mac":7}])j").whole);
+}
+
+// Likewise a device's hint: after its host name, and only when it has one.
+TEST(HistoryCodec, LocalHintIsWrittenOnlyWhenKnownAndReadBack) {
+    Entry entry = scan(0);
+    entry.Devices.push_back(device("192.168.1.25", "f4:f5:d8:3e:60:25"));
+    entry.Devices.back().Hostname = "speaker.lan";
+    entry.Devices.back().LocalHint = "Bedroom Speaker";
+    const std::string text = encodeEntries({entry});
+    EXPECT_NE(text.find(R"j({"ip":"192.168.1.1","mac":"aa:bb:cc:00:11:22","enriched":false})j"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"j("hostname":"speaker.lan","local_hint":"Bedroom Speaker","enriched":false)j"),
+              std::string::npos)
+        << text;
+    const auto decoded = decodeEntries(text);
+    EXPECT_TRUE(decoded.whole);
+    EXPECT_EQ(decoded.entries, std::vector<Entry>{entry});
+    EXPECT_FALSE(decodeEntries(R"j([{"subnet":"x","devices":[{"ip":"1","local_hint":[]}]}])j").whole);
 }
 
 TEST(HistoryCodec, ReadsAnyTimeFormNullsAndUnknownKeys) {

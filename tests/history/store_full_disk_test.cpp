@@ -26,7 +26,7 @@ history::Entry scan(std::string network) {
     history::Entry e;
     e.Subnet = "192.168.1.23/24";
     e.Network = std::move(network);
-    e.Devices.push_back({"192.168.1.1", "aa:bb:cc:00:11:22", "", false, "", "", "", "", false, false, false, ""});
+    e.Devices.push_back({"192.168.1.1", "aa:bb:cc:00:11:22", "", "", false, "", "", "", "", false, false, false, ""});
     return e;
 }
 

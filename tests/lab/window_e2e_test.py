@@ -16,7 +16,6 @@ and the names the lab's devices announce reach their rows.
 Run by root inside the scanner namespace (`lab exec`); exit 77 outside the lab
 or, unless CI is set, where the desktop tools are missing."""
 import argparse
-import csv
 import importlib.util
 import json
 import os
@@ -33,6 +32,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_session import APP_ID, Session, SessionError, wait_until  # noqa: E402
+from expectations import ANNOUNCED, ieee_organizations  # noqa: E402
 
 TOOLS = ["Xvfb", "dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool", "xdotool", "import", "convert"]
 SCAN_TIMEOUT = 60
@@ -40,13 +40,6 @@ ADVANCED_TIMEOUT = 75
 # Below CTest's timeout, so that the session is always taken down by this script.
 OVERALL_TIMEOUT = 210
 KEY_ENTRY = ["xdg:schema", "org.freedesktop.Secret.Generic", "service", APP_ID, "username", "apiKey"]
-# What the lab's devices announce, as their rows must show it: mDNS friendly
-# names (fn=, one answered 2 s late) and the product of an SSDP Server header.
-ANNOUNCED = {"10.77.0.13": "Living Room", "10.77.0.25": "Bedroom Speaker", "10.77.0.100": "Upstairs Printer",
-             "10.77.0.15": "ExampleSDK/1.6"}
-# The registry's files by how many hex digits an assignment has: the longest match wins.
-IEEE_FILES = ((9, "oui36.csv"), (9, "iab.csv"), (7, "mam.csv"), (6, "oui.csv"))
-
 failures = []
 
 
@@ -108,27 +101,6 @@ def oui(mac):
     if len(digits) != 12 or int(digits[:2], 16) & 2:
         return None
     return ":".join(digits[i:i + 2] for i in (0, 2, 4)).upper()
-
-
-def ieee_organizations(macs):
-    """The organisation the IEEE registry on this computer gives each MAC (None: not listed there)."""
-    dirs = [pathlib.Path(d) for d in ("/var/lib/ieee-data", "/usr/share/ieee-data") if (pathlib.Path(d) / "oui.csv").exists()]
-    if not dirs:
-        return None
-    # The newer registry, as update-ieee-data stamps it.
-    stamp = lambda d: (d / ".lastupdate").read_text().strip() if (d / ".lastupdate").exists() else ""
-    folder = max(dirs, key=stamp)
-    assignments = {}
-    for digits, name in IEEE_FILES:
-        if (folder / name).exists():
-            with open(folder / name, newline="", encoding="utf-8", errors="replace") as f:
-                for row in csv.DictReader(f):
-                    assignments.setdefault(row["Assignment"].upper(), row["Organization Name"].strip())
-    out = {}
-    for mac in macs:
-        hexmac = re.sub(r"[^0-9A-F]", "", mac.upper())
-        out[mac] = next((assignments[hexmac[:n]] for n in (9, 7, 6) if hexmac[:n] in assignments), None)
-    return out
 
 
 def history_entries(prefs):
@@ -239,25 +211,32 @@ def check_table(titles, rows, want, label):
         fail(f"{label}: rows without a device or vendor text: {blank}")
 
 
-def device_descriptions(window):
-    """What a screen reader hears beside each row's headline: the device text with its hint, by IP address."""
+def device_identities(window):
+    """Each row's headline and what a screen reader hears beside it (the device text with its hint), by IP address."""
     import window_driver
     t = window_driver._fresh(window.table()).queryTable()
     out = {}
     for r in range(t.nRows):
         ip = window_driver.text_of(t.getAccessibleAt(r, 1))
-        out[ip] = window_driver._fresh(t.getAccessibleAt(r, 0)).description or ""
+        cell = t.getAccessibleAt(r, 0)
+        out[ip] = (window_driver.text_of(cell), window_driver._fresh(cell).description or "")
     return out
 
 
-def check_announced_names(window, label):
-    """Every announced name reached its row, even when the row was there before the browse ended."""
-    described = device_descriptions(window)
-    wrong = {ip: described.get(ip) for ip, name in ANNOUNCED.items() if not (described.get(ip) or "").endswith(name)}
+def check_announced_names(window, label, truth):
+    """Every announced name reached its row, even when the row was there before the browse ended: as the
+    headline of a device without a host name, else after the device text."""
+    identities = device_identities(window)
+    named = {h["ip"] for h in truth["hosts"] if h.get("name")}
+    wrong = {}
+    for ip, name in ANNOUNCED.items():
+        headline, description = identities.get(ip, ("", ""))
+        if (ip in named and not description.endswith(name)) or (ip not in named and headline != name):
+            wrong[ip] = identities.get(ip)
     if wrong:
-        fail(f"{label}: rows without their announced names {wrong}, expected {ANNOUNCED}")
+        fail(f"{label}: rows without their announced names (headline, description) {wrong}, expected {ANNOUNCED}")
     else:
-        note(f"{label}: announced names in their rows: {[described[ip] for ip in ANNOUNCED]}")
+        note(f"{label}: announced names in their rows: {[identities[ip] for ip in ANNOUNCED]}")
 
 
 def check_vendors_without_key(rows, label):
@@ -279,6 +258,7 @@ def check_vendors_without_key(rows, label):
 
 def scan_without_key(window, label, want):
     """A scan signed out ends with the discovery summary; its rows are read once it settled."""
+    import window_driver
     status = window.status_label()
     before = time.monotonic()
     window.choose("Scan Network")
@@ -287,7 +267,13 @@ def scan_without_key(window, label, want):
     note(f"{label}: {time.monotonic() - before:.1f} s; status " + " | ".join(f"{t:.2f}s {s!r}" for t, s in seen))
     if not SUMMARY.match(seen[-1][1]):
         fail(f"{label}: ended with {seen[-1][1]!r}")
-    time.sleep(0.5)  # the last coalesced refresh
+    # The button turns back only after the scan's last refresh of the table.
+    try:
+        window.find("the enabled button 'Scan network'", lambda n: n.getRole() == window_driver.pyatspi.ROLE_PUSH_BUTTON
+                    and window_driver.name_of(n) == "Scan network"
+                    and n.getState().contains(window_driver.pyatspi.STATE_ENABLED), 10)
+    except SessionError as e:
+        fail(f"{label}: {e}")
     return results_table(window, label, want)
 
 
@@ -352,7 +338,8 @@ def check_row_menu(session, window, table_name, want_item, label):
         return
     items = [window_driver.name_of(menu.getChildAtIndex(i)) for i in range(menu.childCount)
              if menu.getChildAtIndex(i).getRole() == pyatspi.ROLE_MENU_ITEM]
-    if len(items) < 5 or not any(i.startswith(want_item) for i in items):
+    # lookupd serves only the API: no item may link to a page of it.
+    if len(items) < 5 or not any(i.startswith(want_item) for i in items) or any(i.startswith("View on") for i in items):
         fail(f"{label}: the row menu holds {items}")
     else:
         note(f"{label}: row menu on the bus with {items}")
@@ -369,6 +356,12 @@ LIVE = re.compile(r"^(\d+) devices? found so far…$")
 def finished(text):
     return bool(ENRICHED.match(text)) or text.startswith(("Scan failed", "Vendor lookup failed")) \
         or "before the scan was stopped" in text
+
+
+def lookupd_lookups(session):
+    """How many lookup requests (single, batch, extract) lookupd has logged so far."""
+    log = session.scratch / "lookupd.log"
+    return sum(1 for line in log.read_text(errors="replace").splitlines() if ' "/v1/mac/' in line) if log.exists() else 0
 
 
 def keyring_answers(session):
@@ -495,7 +488,7 @@ def main():
                           or summaries[-1].group(2) != truth["cidr"]):
             fail(f"discovery summary {summaries[-1].group(0)!r}")
         results_table(window, "scan", pinging)
-        check_announced_names(window, "scan")
+        check_announced_names(window, "scan", truth)
         screenshot(session, window, out, "results-light")
         check_row_menu(session, window, "Devices", "Lookup MAC address", "results")
 
@@ -530,20 +523,28 @@ def main():
         screenshot(session, window, out, "results-dark")
         check_history_page(window, pinging, saved=3)
         session.screenshot(session.window_id(), out / "history-dark-window.png")
-        check_row_menu(session, window, "Saved devices", "View on", "history")
+        check_row_menu(session, window, "Saved devices", "Copy notes", "history")
         events = start_listener(session, app, out)
         check_extract_page(window, arp, answers, events)
         session.screenshot(session.window_id(), out / "extract-dark-window.png")
         close_window(session, window, app)
 
-        # Without an account: the key leaves the keyring.
+        # Without an account: the key leaves the keyring, and no lookup reaches
+        # lookupd, though the base URL still names it.
         session.run(["secret-tool", "clear", *KEY_ENTRY])
+        if keyring_answers(session) == "yes":
+            fail("the key is still in the keyring after secret-tool clear: the scan below would be signed in")
+        lookups_before = lookupd_lookups(session)
+        if not lookups_before:
+            fail("lookupd logged no lookups of the signed-in scans: its count proves nothing")
         app = session.start_app(args.scanner, name="app-nokey", **app_env())
         window = window_driver.Window(app.pid)
         window.session = session
         rows = scan_without_key(window, "scan without a key", pinging)
+        if lookupd_lookups(session) != lookups_before:
+            fail(f"scan without a key: lookupd was asked {lookupd_lookups(session) - lookups_before} lookups")
         check_vendors_without_key(rows, "scan without a key")
-        check_announced_names(window, "scan without a key")
+        check_announced_names(window, "scan without a key", truth)
         screenshot(session, window, out, "results-nokey")
         close_window(session, window, app)
 

@@ -128,12 +128,29 @@ TEST(RowText, CanonicalMAC) {
 }
 
 TEST(RowText, DeviceHeadline) {
-    EXPECT_EQ(deviceHeadline("  nas  ", "Acme", "10.0.0.1"), "nas");
-    EXPECT_EQ(deviceHeadline(" ", " Acme ", "10.0.0.1"), "Acme");
-    EXPECT_EQ(deviceHeadline("", "unregistered", "10.0.0.1"), "10.0.0.1");
-    EXPECT_EQ(deviceHeadline("", "(private/unnamed vendor)", "10.0.0.1"), "10.0.0.1");
-    EXPECT_EQ(deviceHeadline("", "Unregistered", "10.0.0.1"), "Unregistered");
-    EXPECT_EQ(deviceHeadline("", "", " 10.0.0.1 "), " 10.0.0.1 ");  // the address is not trimmed
+    struct Case {
+        const char *hostname, *hint, *vendor, *headline;
+    };
+    const Case cases[] = {
+        {"  nas  ", "Living Room", "Acme", "nas"},
+        {" ", "", " Acme ", "Acme"},
+        {"", "", "unregistered", " 10.0.0.1 "},
+        {"", "", "unregistered (Acme - possible)", " 10.0.0.1 "},
+        {"", "", "(private/unnamed vendor)", " 10.0.0.1 "},
+        {"", "", "Unregistered", "Unregistered"},
+        {"", "", "", " 10.0.0.1 "},  // the address is not trimmed
+        // What a device announced beats its vendor; what the scan guessed does not.
+        {"", " Bedroom Speaker ", "Google, Inc.", "Bedroom Speaker"},
+        {"", "ExampleSDK/1.6", "", "ExampleSDK/1.6"},
+        {"", "Linux/macOS/Unix (TTL 64)", "Acme", "Acme"},
+        {"", "network device (TTL 255)", "", " 10.0.0.1 "},
+        {"", "No ping reply (answered ARP)", "Acme", "Acme"},
+        {"", "This device", "Acme", "Acme"},
+        {"", "googlecast._tcp", "Acme", "Acme"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(deviceHeadline(c.hostname, c.hint, c.vendor, " 10.0.0.1 "), c.headline) << c.hint << " / " << c.vendor;
+    }
 }
 
 TEST(RowText, WordsAndWhiteSpace) {

@@ -204,5 +204,31 @@ TEST(Rows, PresenceAndGivenNameMakeTheIdentity) {
     }
 }
 
+// The name a device announced heads its row when nobody named it and it has
+// no host name; the line below then does not repeat it.
+TEST(Rows, AnnouncedNameHeadsTheRowAndLeavesTheSubtitle) {
+    Row row = newRow({"10.0.0.25", "f4:f5:d8:3e:60:25", "", "Bedroom Speaker"});
+    EXPECT_EQ(rowHeadline(row), "Bedroom Speaker");
+    EXPECT_EQ(identitySubtitle(row), "");
+    Result r = registeredAs("Google, Inc.");
+    r.Device = {"smart_speaker", "high"};
+    applyEnrichment(row, r);
+    EXPECT_EQ(rowHeadline(row), "Bedroom Speaker");
+    EXPECT_EQ(identitySubtitle(row), "smart_speaker (high)");
+
+    row.GivenName = "Shelf";
+    EXPECT_EQ(rowHeadline(row), "Shelf");
+    EXPECT_EQ(identitySubtitle(row), "smart_speaker (high) \u00B7 Bedroom Speaker");
+    row.GivenName.clear();
+    row.Hostname = "speaker.lan";
+    EXPECT_EQ(identitySubtitle(row), "smart_speaker (high) \u00B7 Bedroom Speaker");
+
+    // A guessed hint stays below the vendor.
+    Row guessed = newRow({"10.0.0.12", "f4:f5:d8:3e:60:12", "", "Linux/macOS/Unix (TTL 64)"});
+    applyEnrichment(guessed, registeredAs("Google, Inc."));
+    EXPECT_EQ(rowHeadline(guessed), "Google, Inc.");
+    EXPECT_EQ(identitySubtitle(guessed), "Linux/macOS/Unix (TTL 64)");
+}
+
 }  // namespace
 }  // namespace qv::rows

@@ -148,8 +148,9 @@ void renderHostileResults(const QDir& out, const QString& variant) {
 
 // The history page empty, filled, and with a network name too long for its line.
 history::Device savedDevice(const char* ip, const char* mac, const char* host, const char* organization,
-                            const char* label) {
+                            const char* label, const char* hint = "") {
     history::Device d;
+    d.LocalHint = hint;
     d.IP = ip;
     d.MAC = mac;
     d.Hostname = host;
@@ -173,10 +174,11 @@ void renderHistory(const QDir& out, const QString& variant) {
     const Timestamp now = time_point_cast<nanoseconds>(system_clock::now());
     const std::vector<history::Device> devices = {
         savedDevice("192.168.1.1", "00:1b:63:84:45:e6", "router.lan", "Apple, Inc.", "router (high)"),
-        savedDevice("192.168.1.23", "f0:18:98:12:34:56", "macbook-pro", "Apple, Inc.", "computer (high)"),
+        savedDevice("192.168.1.23", "f0:18:98:12:34:56", "macbook-pro", "Apple, Inc.", "computer (high)",
+                    "Linux/macOS/Unix (TTL 64)"),
         savedDevice("192.168.1.40", "da:a1:19:6b:02:7c", "", "", "smartphone (medium)"),
         savedDevice("192.168.1.52", "b8:27:eb:11:22:33", "octopi", nullptr, ""),
-        savedDevice("192.168.1.77", "3c:5a:b4:aa:bb:cc", "", "Google, Inc.", "smart speaker (high)"),
+        savedDevice("192.168.1.77", "3c:5a:b4:aa:bb:cc", "", "Google, Inc.", "smart speaker (high)", "Kitchen speaker"),
     };
     const struct {
         hours ago;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,41 @@ TEST(LocalVendors, TheNewestRegistryDirectoryWins) {
     const auto none = LocalVendors::load({dir / "missing"});
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().message(), "vendordb: no IEEE registry installed (package ieee-data)");
+}
+
+// A refresh that broke the newer registry must not turn local vendors off.
+TEST(LocalVendors, ABrokenNewerRegistryIsSkippedAndSaidSo) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "vendordb-broken-newer";
+    std::filesystem::remove_all(dir);
+    for (const char* name : {"old", "new"}) {
+        std::filesystem::create_directories(dir / name);
+        std::filesystem::copy(std::filesystem::path(QV_VENDORDB_FIXTURES) / "ieee", dir / name);
+    }
+    {
+        std::ofstream(dir / "old" / ".lastupdate") << "1600000000\n";
+        std::ofstream(dir / "new" / ".lastupdate") << "1661630937\n";
+        std::ofstream(dir / "new" / "mam.txt", std::ios::trunc);  // a download cut short
+    }
+    std::vector<std::string> lines;
+    const auto log = [&](std::string_view line) { lines.emplace_back(line); };
+    const auto loaded = LocalVendors::load({dir / "new", dir / "old"}, log);
+    ASSERT_TRUE(loaded) << loaded.error().message();
+    EXPECT_EQ((*loaded)->dir(), dir / "old");
+    EXPECT_TRUE((*loaded)->answer("f4:bd:9e:12:34:56"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("vendordb: skipped the IEEE registry in " + (dir / "new").string() + ", trying an older one: "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("mam.txt"), std::string::npos) << "says why: " << lines[0];
+
+    // None reads: the error of the last one tried, after the line about the other.
+    std::ofstream(dir / "old" / "oui.txt", std::ios::trunc);
+    lines.clear();
+    const auto none = LocalVendors::load({dir / "new", dir / "old"}, log);
+    ASSERT_FALSE(none);
+    EXPECT_NE(none.error().message().find((dir / "old" / "oui.txt").string()), std::string::npos)
+        << none.error().message();
+    EXPECT_EQ(lines.size(), 1u);
 }
 
 TEST(LocalVendors, AnswersOnlyWhatItKnows) {

@@ -200,6 +200,8 @@ DeviceDetailsDialog::DeviceDetailsDialog(const DeviceDetails& d, std::function<v
                                QStringLiteral("View on %1").arg(QLatin1String(product::kWebsiteName)));
     website_->setLayoutDirection(Qt::RightToLeft);  // the arrow after the words
     website_->setEnabled(!d.mac.trimmed().isEmpty());
+    // Without a page to show (a lookup service of the user's own) there is no button.
+    if (!viewOnWebsite) website_->hide();
     connect(website_, &QPushButton::clicked, this, [open = std::move(viewOnWebsite)] {
         if (open) open();
     });

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "apiclient/client.h"
+#include "apiclient/service_name.h"
 #include "base/ipv4.h"
 #include "discover/end_notes.h"
-#include "product/service_addresses.h"
 #include "rows/identity.h"
 #include "rows/words.h"
 #include "settings/settings.h"
@@ -204,7 +204,10 @@ private:
     }
 
     void enrich(const std::vector<discover::Device>& devices, const std::string& notes) {
-        const apiclient::Client client = apiclient::New(store_->BaseURL(), store_->APIKey());
+        const std::string baseURL = store_->BaseURL();
+        const apiclient::Client client = apiclient::New(baseURL, store_->APIKey());
+        // The texts name the service that is asked, the user's own one included.
+        const QString service = utf8Text(apiclient::serviceName(baseURL));
         std::vector<std::string> macs;
         macs.reserve(devices.size());
         for (const discover::Device& device : devices) macs.push_back(device.MAC);
@@ -214,12 +217,12 @@ private:
         const Context lookup = Context().withTimeout(kLookupDeadline);
         const Context::Subscription watcher = run_->stop.onDone([lookup] { lookup.cancel(); });
         run_->enter(ScanPhase::LookingUp);
-        post([run = run_](Controller& c) {
-            c.showScanStatus(*run, QStringLiteral("Looking up vendors on %1…").arg(utf8Text(product::kWebsiteName)));
+        post([run = run_, service](Controller& c) {
+            c.showScanStatus(*run, QStringLiteral("Looking up vendors on %1…").arg(service));
         });
         apiclient::BatchResult batch = client.LookupBatch(lookup, macs);
-        postFinal([run = run_, batch = std::move(batch), macs = std::move(macs), notes](Controller& c) {
-            c.finishEnrichment(*run, batch, macs, utf8Text(notes));
+        postFinal([run = run_, batch = std::move(batch), macs = std::move(macs), notes, service](Controller& c) {
+            c.finishEnrichment(*run, batch, macs, service, utf8Text(notes));
         });
     }
 

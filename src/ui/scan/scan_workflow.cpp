@@ -10,7 +10,6 @@
 #include "history/history.h"
 #include "presence/comparison.h"
 #include "presence/network_identity.h"
-#include "product/service_addresses.h"
 #include "rows/identity.h"
 #include "rows/local_answer.h"
 #include "rows/row.h"
@@ -189,7 +188,7 @@ void Controller::finishDiscovered(const ScanRun& run) {
 }
 
 void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch,
-                                  const std::vector<std::string>& macs, const QString& notes) {
+                                  const std::vector<std::string>& macs, const QString& service, const QString& notes) {
     if (batch.Err) {
         if (userStopped) return finishStopped(run);
         saveHistory(run.subnetLabel, run.networkName, false, run.gatewayIP);
@@ -206,7 +205,7 @@ void Controller::finishEnrichment(const ScanRun& run, const apiclient::BatchResu
     refreshTable();
     saveHistory(run.subnetLabel, run.networkName, false, run.gatewayIP);
     finishScan(withNotes(
-        QStringLiteral("%1, enriched via %2.").arg(devicesText(rows.size()), utf8Text(product::kWebsiteName)), notes));
+        QStringLiteral("%1, enriched via %2.").arg(devicesText(rows.size()), service), notes));
     if (overviewPage) overviewPage->watch().scanEnded(watchPass(run, rows, false));
 }
 
@@ -254,7 +253,7 @@ void Controller::saveHistory(const std::string& subnetLabel, const std::string& 
     entry.Stopped = stopped;
     entry.Devices.reserve(rows.size());
     for (const auto& row : rows) {
-        entry.Devices.push_back({row->IP, row->MAC, row->Hostname, row->Enriched, row->Organization,
+        entry.Devices.push_back({row->IP, row->MAC, row->Hostname, row->LocalHint, row->Enriched, row->Organization,
                                  row->PossibleOrganization, row->DeviceLabel, row->Notes, row->Randomized,
                                  row->VendorKnown, row->Virtualized, row->Explanation});
         if (!gatewayIP.empty() && row->IP == gatewayIP) entry.GatewayMAC = row->MAC;

@@ -4,12 +4,14 @@
 #include <QScreen>
 #include <QStackedWidget>
 
+#include "apiclient/service_name.h"
 #include "product/service_addresses.h"
 #include "settings/settings.h"
 #include "ui/window/account_status.h"
 #include "ui/pages/overview/overview_page.h"
 #include "ui/window/main_window.h"
 #include "ui/widgets/sidebar_nav_button.h"
+#include "ui/widgets/utf8_text.h"
 #include "ui/pages/overview/scan_status_line.h"
 #include "ui/window/work_area.h"
 #include "vendordb/installed.h"
@@ -99,7 +101,7 @@ void Controller::onExtractText() {
     inform(QStringLiteral("Sign in required"),
                              QStringLiteral("Extracting and looking up MAC addresses needs a %1 API key. "
                                             "Sign in first, then try again.")
-                                 .arg(QLatin1String(product::kWebsiteName)));
+                                 .arg(utf8Text(apiclient::serviceName(store->BaseURL()))));
 }
 
 void Controller::setStatus(const QString& text) {

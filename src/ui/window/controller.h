@@ -198,8 +198,9 @@ public:
     // The coalesced refresh of `run`'s table and counts while it discovers.
     void refreshWhileScanning(const ScanRun& run);
     void finishDiscovered(const ScanRun& run);
+    // `service` names the lookup service that answered, for the final status.
     void finishEnrichment(const ScanRun& run, const apiclient::BatchResult& batch, const std::vector<std::string>& macs,
-                          const QString& notes);
+                          const QString& service, const QString& notes);
     void finishScan(const QString& message);
     void finishStopped(const ScanRun& run);
     void finishScanError(const Error& error);

@@ -26,11 +26,11 @@ DeviceDetail detail(const char* label, std::string_view value) {
     return {QString::fromLatin1(label), text(displayValue(value))};
 }
 
-DeviceDetails prepared(std::string_view hostname, std::string_view organization, const std::string& ip,
-                       const std::string& mac, const rows::Badge& badge, std::string_view explanation,
-                       bool randomized) {
+DeviceDetails prepared(std::string_view hostname, std::string_view hint, std::string_view organization,
+                       const std::string& ip, const std::string& mac, const rows::Badge& badge,
+                       std::string_view explanation, bool randomized) {
     return {
-        .headline = text(rows::deviceHeadline(hostname, organization, ip)),
+        .headline = text(rows::deviceHeadline(hostname, hint, organization, ip)),
         .mac = text(mac),
         .badgeText = text(badge.text),
         .badgeTone = badge.tone,
@@ -78,7 +78,7 @@ rows::Row* visibleRowAt(Controller& c, int visibleRow) {
 
 DeviceDetailsDialog* showOverviewDeviceDetails(Controller& c, const rows::Row& row, std::shared_ptr<DeviceNames> names) {
     const bool signedIn = c.signedIn();
-    DeviceDetails details = prepared(row.Hostname, row.Organization, row.IP, row.MAC,
+    DeviceDetails details = prepared(row.Hostname, row.LocalHint, row.Organization, row.IP, row.MAC,
                                      rows::rowSignalBadge(row, signedIn), row.Explanation, row.Randomized);
     details.headline = text(rows::unnamedHeadline(row));
     offerNaming(details, names.get(), row.MAC);
@@ -97,24 +97,26 @@ DeviceDetailsDialog* showHistoryDeviceDetails(Controller& c, const history::Devi
                                               std::shared_ptr<DeviceNames> names) {
     const rows::Badge badge =
         rows::signalBadgeFor(device.Enriched, device.VendorKnown, device.Randomized, device.Virtualized, "Not enriched");
-    DeviceDetails details = prepared(device.Hostname, device.Organization, device.IP, device.MAC, badge,
-                                     device.Explanation, device.Randomized);
+    DeviceDetails details = prepared(device.Hostname, device.LocalHint, device.Organization, device.IP, device.MAC,
+                                     badge, device.Explanation, device.Randomized);
     offerNaming(details, names.get(), device.MAC);
     details.details = {
         detail("IP address", device.IP),
         detail("Vendor", historyVendorCell(device)),
         detail("Device type", device.DeviceLabel),
-        // Saved devices keep no local hint.
-        detail("Local discovery", {}),
+        detail("Local discovery", device.LocalHint),
     };
     return showDeviceDetails(c, details, std::move(names));
 }
 
 DeviceDetailsDialog* showDeviceDetails(Controller& c, const DeviceDetails& details, std::shared_ptr<DeviceNames> names) {
     // A failure to build or open the link is not reported from the dialog.
-    auto viewOnWebsite = [&c, mac = details.mac.trimmed().toStdString()] {
-        if (auto url = lookupURL(c.store->BaseURL(), mac)) c.openURL(*url);
-    };
+    std::function<void()> viewOnWebsite;
+    if (hasLookupPages(c.store->BaseURL())) {
+        viewOnWebsite = [&c, mac = details.mac.trimmed().toStdString()] {
+            if (auto url = lookupURL(c.store->BaseURL(), mac)) c.openURL(*url);
+        };
+    }
     SaveDeviceName saveName;
     if (names && details.nameable) {
         saveName = [names, mac = details.mac.toStdString()](const QString& name, const QString& note) {

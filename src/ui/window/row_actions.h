@@ -65,8 +65,12 @@ void lookupRow(Controller& c, rows::Row& row);
 // Opens the service's page for `mac` in the browser.
 void openOnWebsite(Controller& c, const std::string& mac);
 
-// The service's page for `mac` under `baseURL` (the website when empty).
-// Only a well-formed MAC address and an http(s) base make a link.
+// The built-in service's website page for `mac`. A lookup service of the
+// user's own (any other `baseURL`) serves only the API, so it has no page:
+// an error, as for a MAC text that is not a well-formed address.
 std::expected<QUrl, Error> lookupURL(std::string_view baseURL, std::string_view mac);
+// Whether lookupURL can link to a page of the service at `baseURL`; the
+// "View on" items are left out where it cannot.
+bool hasLookupPages(std::string_view baseURL);
 
 }  // namespace qv::ui

@@ -10,6 +10,7 @@
 #include <cctype>
 
 #include "apiclient/client.h"
+#include "apiclient/service_name.h"
 #include "base/quote.h"
 #include "product/service_addresses.h"
 #include "rows/identity.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr auto kLookupDeadline = std::chrono::seconds(30);
 
 QString websiteName() { return utf8Text(product::kWebsiteName); }
+QString serviceName(const Controller& c) { return utf8Text(apiclient::serviceName(c.store->BaseURL())); }
 
 bool ownsRow(const Controller& c, const rows::Row* row) {
     return std::any_of(c.rows.begin(), c.rows.end(), [row](const auto& owned) { return owned.get() == row; });
@@ -86,12 +88,14 @@ std::vector<MenuEntry> buildRowMenu(Controller& c, rows::Row& row) {
          .Action = [&c, target = &row] {
              if (ownsRow(c, target)) lookupRow(c, *target);
          }},
-        {.Label = QStringLiteral("View on ") + websiteName(),
-         .Icon = theme::icon(QStringLiteral("arrowForward")),
-         .Disabled = row.MAC.empty(),
-         .Separator = false,
-         .Action = [&c, mac = row.MAC] { openOnWebsite(c, mac); }},
     });
+    if (hasLookupPages(c.store->BaseURL())) {
+        entries.push_back({.Label = QStringLiteral("View on ") + websiteName(),
+                           .Icon = theme::icon(QStringLiteral("arrowForward")),
+                           .Disabled = row.MAC.empty(),
+                           .Separator = false,
+                           .Action = [&c, mac = row.MAC] { openOnWebsite(c, mac); }});
+    }
     return entries;
 }
 
@@ -106,7 +110,7 @@ void lookupRow(Controller& c, rows::Row& row) {
         return;
     }
     std::string mac = row.MAC;
-    c.setStatus(QStringLiteral("Looking up %1 on %2…").arg(utf8Text(mac), websiteName()));
+    c.setStatus(QStringLiteral("Looking up %1 on %2…").arg(utf8Text(mac), serviceName(c)));
     runInBackground([ctx = c.lifetime.withTimeout(kLookupDeadline), baseURL = c.store->BaseURL(),
                      key = c.store->APIKey(), mac = std::move(mac), target = &row,
                      window = QPointer<MainWindow>(c.window)] {
@@ -126,17 +130,15 @@ void openOnWebsite(Controller& c, const std::string& mac) {
         c.setStatus(QStringLiteral("Couldn't open the browser: %1").arg(utf8Text(opened.error().message())));
 }
 
+bool hasLookupPages(std::string_view baseURL) { return apiclient::isBuiltInService(baseURL); }
+
 std::expected<QUrl, Error> lookupURL(std::string_view baseURL, std::string_view mac) {
-    std::string base(baseURL.empty() ? product::kWebsiteURL : baseURL);
-    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (!hasLookupPages(baseURL)) {
+        return std::unexpected(Error("ui: " + quote(apiclient::serviceName(baseURL)) + " has no lookup pages"));
+    }
     // The MAC goes into the address as the row holds it, so it must be one.
     if (!isMACText(mac)) return std::unexpected(Error("ui: not a MAC address: " + quote(mac)));
-    const QUrl url(utf8Text(base + "/lookup/" + std::string(mac)), QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-        return std::unexpected(Error("ui: not a web address: " + quote(base)));
-    }
-    return url;
+    return QUrl(utf8Text(std::string(product::kWebsiteURL) + "/lookup/" + std::string(mac)), QUrl::StrictMode);
 }
 
 }  // namespace qv::ui

@@ -214,17 +214,25 @@ TEST_F(ScanWorkflowTest, NamesAnnouncedLaterReachTheirRowsInPlace) {
     ScriptedScan scan(plan);
     openWith(scan);
     c().onScan();
-    // Applied with a refresh while the scan still runs, to the row itself.
+    // Applied with a refresh while the scan still runs, to the row itself,
+    // which the name now heads (the device has no host name).
     ASSERT_TRUE(waitUntil([&] {
         return scan.holding() && c().tableModel->rowCount() == 2 &&
-               c().tableModel->index(1, ResultsModel::colDevice).data(SubtitleRole).toString() ==
-                   QStringLiteral("Living Room");
+               c().tableModel->index(1, ResultsModel::colDevice).data().toString() == QStringLiteral("Living Room");
     }));
     EXPECT_EQ(c().rows.size(), 2u);
     EXPECT_EQ(c().rows[0]->LocalHint, "Linux/macOS/Unix (TTL 64)");
+    EXPECT_NE(c().tableModel->index(0, ResultsModel::colDevice).data().toString(), "Linux/macOS/Unix (TTL 64)")
+        << "a guess heads no row";
     scan.release();
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_EQ(c().rows[1]->LocalHint, "Living Room");
+    // The history keeps what the devices finally announced.
+    const auto entries = saved();
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(entries[0].Devices.size(), 2u);
+    EXPECT_EQ(entries[0].Devices[0].LocalHint, "Linux/macOS/Unix (TTL 64)");
+    EXPECT_EQ(entries[0].Devices[1].LocalHint, "Living Room");
 }
 
 TEST_F(ScanWorkflowTest, StopDuringDiscoveryEndsAsStoppedAndSavesTheRows) {
@@ -478,9 +486,11 @@ TEST_F(ScanWorkflowTest, SignedInRowsAreEnrichedEvenWhenResultsComeBackInAnother
     ASSERT_TRUE(waitUntil([&] { return scan.holding() && status() == QStringLiteral("3 devices found so far…"); }));
     scan.release();
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    // The texts name the service asked: here the one the settings chose.
+    const QString name = QString::fromStdString(service.url()).mid(QStringLiteral("http://").size());
     EXPECT_EQ(statuses, (QStringList{"Detecting your network…", "3 devices found so far…",
-                                     "3 devices on 10.77.0.10/24 in 4.3s.", "Looking up vendors on quorvalan.com…",
-                                     "3 devices, enriched via quorvalan.com."}));
+                                     "3 devices on 10.77.0.10/24 in 4.3s.", "Looking up vendors on " + name + "…",
+                                     "3 devices, enriched via " + name + "."}));
     for (const auto& row : c().rows) {
         EXPECT_TRUE(row->Enriched) << row->IP;
         EXPECT_EQ(row->Organization, "Dell Inc.");
@@ -621,8 +631,9 @@ TEST_F(ScanWorkflowTest, StopDuringTheLookupEndsAsStoppedWithUnenrichedRows) {
     c().onStopScan();
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     service.release();
+    const QString name = QString::fromStdString(service.url()).mid(QStringLiteral("http://").size());
     EXPECT_EQ(statuses, (QStringList{"Detecting your network…", "2 devices found so far…",
-                                     "3 devices on 10.77.0.10/24 in 4.3s.", "Looking up vendors on quorvalan.com…",
+                                     "3 devices on 10.77.0.10/24 in 4.3s.", "Looking up vendors on " + name + "…",
                                      "Stopping scan…", "3 devices found before the scan was stopped."}));
     EXPECT_FALSE(c().rows[0]->Enriched);
     ASSERT_EQ(saved().size(), 1u);

@@ -174,14 +174,35 @@ TEST_F(RowActionsTest, NotEnrichedBadgeOnlyWhileSignedOutButAlwaysForSavedDevice
     EXPECT_EQ(value(dialog, "Vendor"), "not enriched");
     EXPECT_EQ(value(dialog, "Device type"), "Not available");
     EXPECT_EQ(value(dialog, "Local discovery"), "Not available");
+
+    // A hint saved with the scan shows as the scan showed it.
+    saved.LocalHint = "Upstairs Printer";
+    auto* hinted = showHistoryDeviceDetails(c(), saved);
+    EXPECT_EQ(value(hinted, "Local discovery"), "Upstairs Printer");
+    EXPECT_EQ(headline(hinted), "Upstairs Printer");
 }
 
 TEST_F(RowActionsTest, WebsiteButtonOpensTheLookupPageAndNeedsAMAC) {
-    signIn("http://127.0.0.1:8080///");
+    signIn("");
     auto* dialog = showOverviewDeviceDetails(c(), add(row("10.0.0.2", "00:1b:63:00:00:02")));
     dialog->websiteButton()->click();
-    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:8080/lookup/00:1b:63:00:00:02"});
+    EXPECT_EQ(opened, QStringList{"https://quorvalan.com/lookup/00:1b:63:00:00:02"});
     EXPECT_FALSE(showOverviewDeviceDetails(c(), add(row("10.0.0.7", " \t")))->websiteButton()->isEnabled());
+}
+
+// A lookup service of the user's own serves no pages: nothing links to one.
+TEST_F(RowActionsTest, ASelfHostedServiceHasNoViewOnItems) {
+    signIn("http://127.0.0.1:8080");
+    rows::Row& r = add(row("10.0.0.2", "00:1b:63:00:00:02"));
+    const std::vector<MenuEntry> menu = buildRowMenu(c(), r);
+    ASSERT_EQ(menu.size(), 7u);
+    EXPECT_EQ(menu.back().Label, "Lookup MAC address");
+    EXPECT_TRUE(showOverviewDeviceDetails(c(), r)->websiteButton()->isHidden());
+    history::Device saved;
+    saved.IP = r.IP;
+    saved.MAC = r.MAC;
+    EXPECT_TRUE(showHistoryDeviceDetails(c(), saved)->websiteButton()->isHidden());
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(RowActionsTest, RowIndicesResolveAgainstTheRowsShownNow) {
@@ -255,8 +276,12 @@ TEST(LookupURL, BuildsOnlyWebAddressesOfAMAC) {
     };
     for (const Case& t : {
              Case{"", "aa:bb:cc:00:11:22", "https://quorvalan.com/lookup/aa:bb:cc:00:11:22"},
-             Case{"http://127.0.0.1:8080///", "AA-BB-CC-00-11-22", "http://127.0.0.1:8080/lookup/AA-BB-CC-00-11-22"},
-             Case{"https://example.test/base/", "aabb.cc00.1122", "https://example.test/base/lookup/aabb.cc00.1122"},
+             // The built-in API address stored as such still links to the website.
+             Case{"https://api.quorvalan.com/", "AA-BB-CC-00-11-22", "https://quorvalan.com/lookup/AA-BB-CC-00-11-22"},
+             Case{"", "aabb.cc00.1122", "https://quorvalan.com/lookup/aabb.cc00.1122"},
+             // A service of the user's own serves only the API.
+             Case{"http://127.0.0.1:8080///", "AA-BB-CC-00-11-22", ""},
+             Case{"https://example.test/base/", "aabb.cc00.1122", ""},
              Case{"javascript:alert(1)//", "aa:bb:cc:00:11:22", ""},
              Case{"file:///etc", "aa:bb:cc:00:11:22", ""},
              Case{"", "aa:bb:cc:00:11:22/../../x", ""},
@@ -274,7 +299,7 @@ TEST_F(RowActionsTest, AWebsiteLinkThatCannotBeBuiltIsReported) {
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(status(), "Couldn't build a link for 00:1b:63:00:00:02.");
 
-    signIn("http://127.0.0.1:8080");
+    signIn("");
     browserMissing = true;
     openOnWebsite(c(), "00:1b:63:00:00:02");
     EXPECT_EQ(status(), "Couldn't open the browser: ui: no browser");
@@ -313,7 +338,9 @@ TEST_F(RowActionsTest, LookupMergesTheResultIntoTheRowAndRefreshesTheTable) {
     signIn(service.url());
     rows::Row& target = add(row("10.0.0.2", "00:1b:63:00:00:02"));
     lookupRow(c(), target);
-    EXPECT_EQ(status(), QStringLiteral("Looking up 00:1b:63:00:00:02 on quorvalan.com…"));
+    // Named by the service asked, here the user's own.
+    EXPECT_EQ(status(), QStringLiteral("Looking up 00:1b:63:00:00:02 on %1…")
+                            .arg(QString::fromStdString(service.url()).mid(QStringLiteral("http://").size())));
     ASSERT_TRUE(waitUntil([&] { return target.Enriched; }));
     EXPECT_EQ(service.asked_, "00:1b:63:00:00:02");
     EXPECT_EQ(status(), "00:1b:63:00:00:02 identified as Acme Networks.");

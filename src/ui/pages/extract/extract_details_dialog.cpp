@@ -120,6 +120,8 @@ ExtractDetailsDialog::ExtractDetailsDialog(const apiclient::Result& r, std::func
                                QStringLiteral("View on %1").arg(utf8Text(product::kWebsiteName)));
     website_->setLayoutDirection(Qt::RightToLeft);  // the arrow after the words
     website_->setProperty("importance", "high");
+    // Without a page to show (a lookup service of the user's own) there is no button.
+    if (!viewOnWebsite) website_->hide();
     connect(website_, &QPushButton::clicked, this, [open = std::move(viewOnWebsite)] {
         if (open) open();
     });
@@ -140,12 +142,15 @@ ExtractDetailsDialog::ExtractDetailsDialog(const apiclient::Result& r, std::func
 ExtractDetailsDialog* showExtractResultDetails(Controller& c, const apiclient::Result& r) {
     // The echoed input names the page; the service's own MAC serves when the
     // input makes no link (another notation). Failures are not reported.
-    auto viewOnWebsite = [&c, input = r.Input, mac = r.MAC] {
-        const std::string base = c.store->BaseURL();
-        auto url = lookupURL(base, input.empty() ? mac : input);
-        if (!url) url = lookupURL(base, mac);
-        if (url) c.openURL(*url);
-    };
+    std::function<void()> viewOnWebsite;
+    if (hasLookupPages(c.store->BaseURL())) {
+        viewOnWebsite = [&c, input = r.Input, mac = r.MAC] {
+            const std::string base = c.store->BaseURL();
+            auto url = lookupURL(base, input.empty() ? mac : input);
+            if (!url) url = lookupURL(base, mac);
+            if (url) c.openURL(*url);
+        };
+    }
     auto* dialog = new ExtractDetailsDialog(r, std::move(viewOnWebsite), c.window);
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->open();

@@ -3,7 +3,9 @@
 #include <QFont>
 
 #include "devicekind/classify.h"
+#include "discover/device.h"
 #include "rows/identity.h"
+#include "rows/text.h"
 #include "theme/fonts.h"
 #include "ui/delegates/table_roles.h"
 #include "ui/dialogs/details_text.h"
@@ -16,6 +18,14 @@ namespace {
 constexpr std::array<const char*, HistoryDevicesModel::kColumns> kTitles = {"Device / IP address", "MAC address",
                                                                              "Vendor", ""};
 constexpr std::array<TableColumn, HistoryDevicesModel::kColumns> kTableColumns = {{{180, 3}, {156, 0}, {120, 2}, {36, 0}}};
+
+// The address, followed by the hint as the scan's own page shows it under
+// the headline: not when it is the headline already, nor this computer's marker.
+std::string subtitle(const history::Device& device, std::string_view headline) {
+    const std::string_view hint = rows::trimSpace(device.LocalHint);
+    if (hint.empty() || hint == discover::kThisDeviceHint || hint == headline) return device.IP;
+    return device.IP + " \u00B7 " + std::string(hint);
+}
 
 }  // namespace
 
@@ -51,18 +61,16 @@ QVariant HistoryDevicesModel::data(const QModelIndex& index, int role) const {
     if (!device) return {};
     const bool asText = role == Qt::DisplayRole || role == Qt::AccessibleTextRole;
     switch (index.column()) {
-    case historyColDevice:
-        if (asText) {
-            const std::string given = nameOf_ ? nameOf_(device->MAC) : std::string();
-            return networkText(
-                rows::namedHeadline(given, rows::deviceHeadline(device->Hostname, device->Organization, device->IP)));
-        }
-        if (role == SubtitleRole || role == Qt::AccessibleDescriptionRole) return networkText(device->IP);
-        // A saved device keeps no local hint.
+    case historyColDevice: {
         if (role == DeviceKindRole) {
-            return static_cast<int>(devicekind::FromLabel(device->DeviceLabel, device->Hostname, {}));
+            return static_cast<int>(devicekind::FromLabel(device->DeviceLabel, device->Hostname, device->LocalHint));
         }
-        break;
+        if (!asText && role != SubtitleRole && role != Qt::AccessibleDescriptionRole) break;
+        const std::string given = nameOf_ ? nameOf_(device->MAC) : std::string();
+        const std::string headline = rows::namedHeadline(
+            given, rows::deviceHeadline(device->Hostname, device->LocalHint, device->Organization, device->IP));
+        return networkText(asText ? headline : subtitle(*device, headline));
+    }
     case historyColMAC:
         if (asText) return networkText(device->MAC);
         if (role == Qt::FontRole) return theme::font(theme::FontResource::IBMPlexMonoRegular, 13);

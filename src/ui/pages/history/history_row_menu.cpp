@@ -12,8 +12,9 @@ namespace qv::ui {
 
 std::vector<MenuEntry> buildHistoryRowMenu(Controller& c, const std::string& baseURL, const history::Device& device) {
     std::vector<MenuEntry> entries = identityCopyEntries(c, device);
+    entries.push_back(copyMenuEntry(c, "Copy notes", "storage", device.Notes));
+    if (!hasLookupPages(baseURL)) return entries;
     entries.insert(entries.end(), {
-        copyMenuEntry(c, "Copy notes", "storage", device.Notes),
         {.Label = {}, .Icon = {}, .Disabled = false, .Separator = true, .Action = {}},
         {.Label = QStringLiteral("View on ") + utf8Text(product::kWebsiteName),
          .Icon = theme::icon(QStringLiteral("arrowForward")),

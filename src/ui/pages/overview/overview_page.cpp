@@ -317,7 +317,7 @@ QString OverviewPage::showComparison(int scan, const presence::Comparison& compa
     for (const history::Device& device : comparison.Missing) {
         const names::DeviceName* given = names_->find(device.MAC);
         const std::string headline = rows::namedHeadline(
-            given ? given->Name : std::string(), rows::deviceHeadline(device.Hostname, device.Organization, device.IP));
+            given ? given->Name : std::string(), rows::deviceHeadline(device.Hostname, device.LocalHint, device.Organization, device.IP));
         const auto seen = comparison.LastSeen.find(presence::macKey(device.MAC));
         const Timestamp since = seen != comparison.LastSeen.end() ? seen->second : comparison.Since.value_or(Timestamp{});
         missing.push_back({networkText(headline), networkText(device.IP), networkText(device.MAC), sinceText(since, clock_)});

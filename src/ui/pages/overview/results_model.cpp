@@ -68,9 +68,10 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
     case colDevice:
         if (asText) return networkText(rows::rowHeadline(row));
-        if (role == SubtitleRole) return networkText(rows::deviceCell(row));
+        if (role == SubtitleRole || role == Qt::AccessibleDescriptionRole) {
+            return networkText(rows::identitySubtitle(row));
+        }
         if (role == DeviceKindRole) return static_cast<int>(rows::iconKind(row));
-        if (role == Qt::AccessibleDescriptionRole) return networkText(rows::deviceCell(row));
         break;
     case colIP:
     case colMAC:

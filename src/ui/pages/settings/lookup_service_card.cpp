@@ -21,6 +21,44 @@
 #include "updatecheck/check.h"
 
 namespace qv::ui {
+namespace {
+
+struct Outcome {
+    QString text;
+    const char* importance;
+};
+
+// What "Test connection" found at `address`: no answer, an answer that is
+// not a lookup service's, or the service's announcement of the latest
+// release of this application (which is not the service's own version).
+Outcome testOutcome(const QString& address, const std::expected<updatecheck::Result, updatecheck::Failure>& answer) {
+    if (answer && answer->LatestVersion.empty()) {
+        return {QStringLiteral("%1 answers, but names no application version.").arg(address), "normal"};
+    }
+    if (answer) {
+        return {QStringLiteral("%1 answers: a lookup service, which names %2 as the latest version of Quorvalan "
+                               "Scanner.")
+                    .arg(address, utf8Text(answer->LatestVersion)),
+                "success"};
+    }
+    const updatecheck::Failure& failure = answer.error();
+    if (failure.status == 0) {
+        return {QStringLiteral("No answer from %1: %2").arg(address, utf8Text(failure.error.message())), "danger"};
+    }
+    if (failure.status == 404) {
+        return {QStringLiteral("%1 answers, but is not a lookup service: it has no version to give (HTTP 404).")
+                    .arg(address),
+                "danger"};
+    }
+    if (failure.status != 200) {
+        return {QStringLiteral("%1 answers, but not with its version (HTTP %2).").arg(address).arg(failure.status),
+                "danger"};
+    }
+    return {QStringLiteral("%1 answers, but not as a lookup service: %2").arg(address, utf8Text(failure.error.message())),
+            "danger"};
+}
+
+}  // namespace
 
 LookupServiceCard::LookupServiceCard(Controller& c, QWidget* parent) : QWidget(parent), c_(c) {
     setObjectName(QStringLiteral("lookupServiceCard"));
@@ -101,21 +139,13 @@ void LookupServiceCard::testConnection() {
     const std::uint64_t id = ++testId_;
     runInBackground([ctx = lifetime_.withTimeout(updatecheck::checkTimeout), url = *checked, shown, id,
                      card = QPointer<LookupServiceCard>(this)] {
-        auto answer = updatecheck::Check(ctx, url);
+        auto answer = updatecheck::Ask(ctx, url);
         postToUi([card, id, shown, answer = std::move(answer)] {
             if (!card || id != card->testId_) return;
             card->testing_ = false;
             card->test_->setEnabled(true);
-            if (!answer) {
-                card->showResult(QStringLiteral("No answer from %1: %2").arg(utf8Text(shown), utf8Text(answer.error().message())),
-                                 "danger");
-            } else if (answer->LatestVersion.empty()) {
-                card->showResult(QStringLiteral("%1 answers, but names no version.").arg(utf8Text(shown)), "normal");
-            } else {
-                card->showResult(QStringLiteral("%1 answers: a lookup service that offers version %2.")
-                                     .arg(utf8Text(shown), utf8Text(answer->LatestVersion)),
-                                 "success");
-            }
+            const auto [text, importance] = testOutcome(utf8Text(shown), answer);
+            card->showResult(text, importance);
         });
     });
 }

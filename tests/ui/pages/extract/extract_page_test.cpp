@@ -366,8 +366,8 @@ TEST_F(ExtractPageScripted, DoubleClickOpensTheDetailsOfThatRow) {
     };
     EXPECT_EQ(shown(QStringLiteral("MAC ADDRESS")), QStringLiteral("3a:00:00:00:00:03"));
     EXPECT_EQ(shown(QStringLiteral("RANDOMIZATION")), QStringLiteral("likely"));
-    QTest::mouseClick(dialog->websiteButton(), Qt::LeftButton);
-    EXPECT_EQ(opened, QStringList{QString::fromStdString(service.url() + "/lookup/3a:00:00:00:00:03")});
+    // The service here is the test's own, which serves no pages to link to.
+    EXPECT_TRUE(dialog->websiteButton()->isHidden());
     dialog->closeButton()->click();
 }
 
@@ -384,13 +384,13 @@ TEST_F(ExtractPageScripted, ClosingTheWindowMidExtractionLandsNothing) {
 }
 
 TEST_F(ExtractPageScripted, TheWebsiteLinkFallsBackToTheMACWhenTheInputMakesNone) {
-    openSignedIn("http://127.0.0.1:8080");
+    openSignedIn("");
     apiclient::Result r;
     r.Input = "AA BB CC 00 00 01";
     r.MAC = "aa:bb:cc:00:00:01";
     ExtractDetailsDialog* dialog = showExtractResultDetails(c(), r);
     QTest::mouseClick(dialog->websiteButton(), Qt::LeftButton);
-    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:8080/lookup/aa:bb:cc:00:00:01"});
+    EXPECT_EQ(opened, QStringList{"https://quorvalan.com/lookup/aa:bb:cc:00:00:01"});
     dialog->closeButton()->click();
 }
 

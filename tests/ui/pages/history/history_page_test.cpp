@@ -13,10 +13,12 @@
 #include <QTimeZone>
 
 #include <filesystem>
+#include <tuple>
 
 #include "history/codec.h"
 #include "history/history.h"
 #include "settings/settings.h"
+#include "ui/delegates/table_roles.h"
 #include "ui/dialogs/device_details_dialog.h"
 #include "ui/pages/history/history_devices_model.h"
 #include "ui/pages/history/history_page.h"
@@ -28,6 +30,7 @@
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/toast.h"
 #include "ui/window/background.h"
+#include "ui/window/row_actions.h"
 #include "ui/window/window_fixture.h"
 #include "ui/pages/history/saved_device.h"
 
@@ -402,7 +405,7 @@ TEST_F(HistoryPageTest, RowMenuItemsFollowTheSavedValues) {
         {"no MAC", savedDevice("10.0.0.4", ""), {true, false, true, true, true, true}},
     };
     for (const auto& t : cases) {
-        const std::vector<MenuEntry> menu = buildHistoryRowMenu(c(), "http://127.0.0.1:9", t.device);
+        const std::vector<MenuEntry> menu = buildHistoryRowMenu(c(), "", t.device);
         ASSERT_EQ(menu.size(), 7u) << t.name;
         EXPECT_TRUE(menu[5].Separator);
         std::vector<bool> disabled;
@@ -410,15 +413,43 @@ TEST_F(HistoryPageTest, RowMenuItemsFollowTheSavedValues) {
         EXPECT_EQ(disabled, t.disabled) << t.name;
     }
 
-    const std::vector<MenuEntry> menu = buildHistoryRowMenu(c(), "http://127.0.0.1:9", full);
+    const std::vector<MenuEntry> menu = buildHistoryRowMenu(c(), "", full);
     EXPECT_EQ(menu[6].Label, "View on quorvalan.com");
     menu[6].Action();
-    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:9/lookup/00:1b:63:00:00:03"});
-    // A base address that makes no link is passed over in silence.
-    const QString statusBefore = c().statusLine->text();
-    buildHistoryRowMenu(c(), "file:///etc", full)[6].Action();
-    EXPECT_EQ(opened.size(), 1);
-    EXPECT_EQ(c().statusLine->text(), statusBefore);
+    EXPECT_EQ(opened, QStringList{"https://quorvalan.com/lookup/00:1b:63:00:00:03"});
+    // A service of the user's own serves no pages: no item links to one.
+    const std::vector<MenuEntry> own = buildHistoryRowMenu(c(), "http://127.0.0.1:9", full);
+    ASSERT_EQ(own.size(), 5u);
+    EXPECT_EQ(own.back().Label, "Copy notes");
+}
+
+// A saved hint shows where the scan's own page showed it: heading a device
+// that has no host name, else beside the address.
+TEST_F(HistoryPageTest, ASavedHintShowsWhereTheScanShowedIt) {
+    history::Device speaker = savedDevice("10.0.0.25", "f4:f5:d8:3e:60:25");
+    speaker.LocalHint = "Bedroom Speaker";
+    speaker.Enriched = true;
+    speaker.Organization = "Google, Inc.";
+    history::Device printer = savedDevice("10.0.0.14", "00:80:77:3b:9c:14", "office-printer.lan");
+    printer.LocalHint = "HL-L2350DW series";
+    history::Device self = savedDevice("10.0.0.10", "02:71:76:00:00:0a");
+    self.LocalHint = "This device";
+    save({entry("10.0.0.0/24", {self, speaker, printer})});
+    c().showHistoryPage();
+    const auto cell = [&](int row, int role) {
+        return page().model()->index(row, HistoryDevicesModel::historyColDevice).data(role).toString();
+    };
+    const std::tuple<QString, QString> shown[] = {
+        {"10.0.0.10", "10.0.0.10"},
+        {"Bedroom Speaker", "10.0.0.25"},
+        {"office-printer.lan", QStringLiteral("10.0.0.14 · HL-L2350DW series")},
+    };
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(std::tuple(cell(row, Qt::DisplayRole), cell(row, SubtitleRole)), shown[row]) << row;
+        EXPECT_EQ(cell(row, Qt::AccessibleDescriptionRole), cell(row, SubtitleRole)) << row;
+    }
+    showHistoryDeviceDetails(c(), speaker);
+    EXPECT_EQ(closeDetails(), "Bedroom Speaker");
 }
 
 }  // namespace

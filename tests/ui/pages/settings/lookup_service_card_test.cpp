@@ -71,21 +71,42 @@ TEST_F(LookupServiceCardTest, TestConnectionSaysWhatTheServiceAnswered) {
                         "application/json");
     });
     service.start();
-    qv::testing::LoopbackServer broken;
-    broken.server().Get("/v1/app/version", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-    broken.start();
+    // Any web server: it answers, but not as a lookup service does.
+    qv::testing::LoopbackServer other;
+    other.server().Get("/v1/app/version", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html>hello</html>", "text/html");
+    });
+    // Under /sNNN/ the server answers with status NNN.
+    other.server().Get(R"(/s(\d+)/v1/app/version)", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = std::stoi(req.matches[1].str());
+    });
+    other.start();
     open();
 
     const QString url = QString::fromStdString(service.url());
     test(url);
-    EXPECT_EQ(result(), url + QStringLiteral(" answers: a lookup service that offers version 1.1.0."));
+    EXPECT_EQ(result(), url + QStringLiteral(" answers: a lookup service, which names 1.1.0 as the latest version of "
+                                             "Quorvalan Scanner."));
     EXPECT_EQ(importance(), QStringLiteral("success"));
     EXPECT_EQ(c().store->BaseURL(), "") << "a test stores nothing";
 
-    const QString wrong = QString::fromStdString(broken.url());
-    test(wrong);
-    EXPECT_EQ(result(), QStringLiteral("No answer from ") + wrong + QStringLiteral(": updatecheck: unexpected status 404"));
-    EXPECT_EQ(importance(), QStringLiteral("danger"));
+    const QString web = QString::fromStdString(other.url());
+    struct Case {
+        QString url;
+        QString text;  // what the result begins with
+    };
+    const Case cases[] = {
+        {web + QStringLiteral("/s404"),
+         web + QStringLiteral("/s404 answers, but is not a lookup service: it has no version to give (HTTP 404).")},
+        {web + QStringLiteral("/s503"), web + QStringLiteral("/s503 answers, but not with its version (HTTP 503).")},
+        {web, web + QStringLiteral(" answers, but not as a lookup service: updatecheck: the answer is not a JSON object")},
+        {QStringLiteral("http://127.0.0.1:1"), QStringLiteral("No answer from http://127.0.0.1:1: http: ")},
+    };
+    for (const Case& c : cases) {
+        test(c.url);
+        EXPECT_TRUE(result().startsWith(c.text)) << result().toStdString();
+        EXPECT_EQ(importance(), QStringLiteral("danger"));
+    }
 }
 
 }  // namespace
