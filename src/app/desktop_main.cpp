@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <cstdio>
 
 #include "product/metadata.h"
@@ -22,6 +23,9 @@
 
 namespace qv::app {
 namespace {
+
+// How long a closed window's process waits for its queued preference writes.
+constexpr std::chrono::seconds kExitWriteBound{60};
 
 // A release newer than this one with somewhere to download it, else nothing;
 // every failure stays silent.
@@ -152,10 +156,14 @@ int runDesktop(int argc, char** argv) {
     // Closing cancelled what still runs (a scan, the update check, a report):
     // give it a moment to end while the application object still exists.
     ui::waitForBackground(std::chrono::seconds(3));
-    // Preference changes still queued (the window's size, a theme clicked just
-    // before closing) are written before the process ends, unless the disk
-    // hangs: the writer then logs what was left unwritten.
-    (void)(*prefs)->WaitForWrites(std::chrono::seconds(3));
+    // Preference changes still queued (the window's size, a scan's history
+    // entry, a theme clicked just before closing) are the user's, and a
+    // queued write owns the store, so nothing else waits for it: the process
+    // ends only once they are on disk. Each rewrites the whole file with the
+    // history, which takes seconds for a large one on a busy disk; the bound
+    // only keeps a disk that stopped answering from holding the process for
+    // ever, and the writer then logs what was left unwritten.
+    (void)(*prefs)->WaitForWrites(kExitWriteBound);
     // The lock goes with the process, after anything still running has
     // written its last: only then may a new copy read the files.
     if (instance) instance->keepLockUntilExit();

@@ -100,6 +100,13 @@ std::expected<void, Error> Preferences::setValue(std::string_view key, nlohmann:
     return commit(std::move(next));
 }
 
+std::expected<void, Error> Preferences::SetFloats(std::initializer_list<std::pair<std::string_view, double>> values) {
+    std::lock_guard writing(writeLock_);
+    Values next = snapshot();
+    for (const auto& [key, value] : values) next.object[std::string(key)] = value;
+    return commit(std::move(next));
+}
+
 std::expected<void, Error> Preferences::Remove(std::string_view key) {
     std::lock_guard writing(writeLock_);
     Values next = snapshot();

@@ -4,11 +4,13 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -56,6 +58,9 @@ public:
     std::expected<void, Error> SetText(std::string_view key, std::string_view value);
     std::expected<void, Error> SetFlag(std::string_view key, bool value);
     std::expected<void, Error> SetFloat(std::string_view key, double value);
+    // Sets every key in one write, so that a reader or a process killed
+    // meanwhile finds all of them changed or none.
+    std::expected<void, Error> SetFloats(std::initializer_list<std::pair<std::string_view, double>> values);
     // Removing an absent key succeeds without writing.
     std::expected<void, Error> Remove(std::string_view key);
 

@@ -4,9 +4,9 @@ namespace qv::settings {
 
 namespace {
 
+// One write for both, so that no kill leaves a width without its height.
 std::expected<void, Error> writeWindowSize(Preferences& prefs, float width, float height) {
-    if (auto stored = prefs.SetFloat(windowWidthKey, width); !stored) return stored;
-    return prefs.SetFloat(windowHeightKey, height);
+    return prefs.SetFloats({{windowWidthKey, width}, {windowHeightKey, height}});
 }
 
 // `done`, after the pending value of this write is let go, so that `done`

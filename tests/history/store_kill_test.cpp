@@ -1,7 +1,8 @@
 // Kills a process at random moments while it writes preferences and history,
 // then checks what a user would find at the next start: a file that reads
 // strictly as JSON and holds the state of the last finished write or of the
-// one that was under way, whole, and no leftover of the killed write.
+// one that was under way, whole (a window size never half of one), and no
+// leftover of the killed write.
 //
 //   store_kill_test [KILLS [FOLDER]]   (300 kills in the temporary folder
 //   when not given)
@@ -28,17 +29,17 @@
 #include "history/history.h"
 #include "platform/atomic_file.h"
 #include "settings/preferences.h"
+#include "settings/fake_credentials.h"
 #include "settings/scratch_dir.h"
+#include "settings/settings.h"
 
 namespace {
 
 using namespace qv;
 using namespace std::chrono;
 
-constexpr std::string_view counterKey = "quorvalan.killTestWrite";
-
-// Write k stores k: odd k under counterKey, even k as a new history entry, so
-// that the state after write m is known exactly.
+// Write k stores k: odd k as the window size k x k, even k as a new history
+// entry, so that the state after write m is known exactly.
 history::Entry entryOf(long k) {
     history::Entry e;
     e.Time = Timestamp(sys_days(year(2026) / 12 / 15)) + seconds(k) + nanoseconds(k % 1000);
@@ -56,16 +57,18 @@ history::Entry entryOf(long k) {
     return e;
 }
 
-std::expected<void, Error> write(settings::Preferences& prefs, history::Store& store, long k) {
-    if (k % 2 == 1) return prefs.SetText(counterKey, std::to_string(k));
+std::expected<void, Error> write(settings::Store& settings, history::Store& store, long k) {
+    if (k % 2 == 1) return settings.SetWindowSize(static_cast<float>(k), static_cast<float>(k));
     return store.Add(entryOf(k));
 }
 
 // The number of the last write that `prefs` holds, or an explanation of why
 // what it holds is no state that any write left.
 std::expected<long, std::string> stateOf(const settings::Preferences& prefs) {
-    const std::string counter = prefs.Text(counterKey);
-    const long odd = counter.empty() ? 0 : std::stol(counter);
+    const double width = prefs.Float(settings::windowWidthKey);
+    if (width != prefs.Float(settings::windowHeightKey))
+        return std::unexpected(fmt::format("a mixed window size {} x {}", width, prefs.Float(settings::windowHeightKey)));
+    const long odd = static_cast<long>(width);
     const std::string stored = prefs.Text(history::historyKey);
     const auto decoded = history::decodeEntries(stored.empty() ? "[]" : stored);
     if (!decoded.whole) return std::unexpected("the history does not read whole");
@@ -74,7 +77,7 @@ std::expected<long, std::string> stateOf(const settings::Preferences& prefs) {
     const long wantOdd = last % 2 == 1 ? last : std::max(0L, last - 1);
     const long wantEven = last % 2 == 0 ? last : last - 1;
     if (odd != wantOdd || even != wantEven)
-        return std::unexpected(fmt::format("counter {} and newest entry {} are not one state", odd, even));
+        return std::unexpected(fmt::format("window size {} and newest entry {} are not one state", odd, even));
     const auto count = static_cast<std::size_t>(std::min<long>(wantEven / 2, history::maxEntries));
     if (decoded.entries.size() != count)
         return std::unexpected(fmt::format("{} entries after write {}", decoded.entries.size(), last));
@@ -91,10 +94,11 @@ std::expected<long, std::string> stateOf(const settings::Preferences& prefs) {
     auto prefs = settings::Preferences::Open(file);
     if (!prefs) _exit(2);
     history::Store store(*prefs, [](std::string_view) {});
+    settings::Store settings(*prefs, std::make_shared<settings::testing::FakeCredentialEntry>());
     auto found = stateOf(**prefs);
     if (!found) _exit(3);
     for (long k = *found + 1;; ++k) {
-        if (!write(**prefs, store, k)) _exit(4);
+        if (!write(settings, store, k)) _exit(4);
         if (::write(report, &k, sizeof k) != sizeof k) _exit(5);
     }
 }

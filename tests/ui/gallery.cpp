@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -161,13 +162,20 @@ history::Device savedDevice(const char* ip, const char* mac, const char* host, c
     return d;
 }
 
+// Shows the history page once it has read the store.
+void showHistory(ui::Controller& c) {
+    c.showHistoryPage();
+    auto* page = static_cast<ui::HistoryPage*>(c.historyPage);
+    (void)QTest::qWaitFor([page] { return !page->refreshing(); }, 5000);
+}
+
 void renderHistory(const QDir& out, const QString& variant) {
     QTemporaryDir scratch;
     auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
     (void)prefs->SetText("quorvalan.theme", variant.toStdString());
     auto window = galleryWindow(prefs, std::make_shared<settings::testing::FakeCredentialEntry>());
     ui::Controller& c = window->controller();
-    c.showHistoryPage();
+    showHistory(c);
     save(*window, out, QStringLiteral("history-empty-%1").arg(variant));
 
     using namespace std::chrono;
@@ -201,7 +209,7 @@ void renderHistory(const QDir& out, const QString& variant) {
         (void)c.history->Add(entry);
     }
     c.showOverviewPage();
-    c.showHistoryPage();
+    showHistory(c);
     save(*window, out, QStringLiteral("history-filled-%1").arg(variant));
     // Keyboard focus on a card that is not the selected one.
     window->activateWindow();
@@ -218,7 +226,7 @@ void renderHistory(const QDir& out, const QString& variant) {
     longName.Devices = devices;
     (void)c.history->Add(longName);
     c.showOverviewPage();
-    c.showHistoryPage();
+    showHistory(c);
     save(*window, out, QStringLiteral("history-long-name-%1").arg(variant));
 }
 
@@ -264,6 +272,7 @@ void renderPresence(const QDir& out, const QString& variant) {
         dialog->nameField()->setText(QStringLiteral("Porch camera"));
         dialog->noteField()->setText(QStringLiteral("Installed by the landlord in May"));
         dialog->saveNameButton()->click();
+        (void)QTest::qWaitFor([dialog] { return !dialog->nameMessage()->text().isEmpty(); }, 5000);
         save(*dialog, out, QStringLiteral("details-naming-%1").arg(variant));
         dialog->reject();
     }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -142,8 +143,18 @@ QLayout* DeviceDetailsDialog::naming(const DeviceDetails& d, SaveDeviceName save
 }
 
 void DeviceDetailsDialog::commitName() {
+    if (savingName_) return;
+    savingName_ = true;
+    saveName_->setEnabled(false);
     const QString name = name_->text().trimmed();
-    const QString failure = save_(name, note_->text().trimmed());
+    save_(name, note_->text().trimmed(), [dialog = QPointer<DeviceDetailsDialog>(this), name](const QString& failure) {
+        if (dialog) dialog->showNameOutcome(name, failure);
+    });
+}
+
+void DeviceDetailsDialog::showNameOutcome(const QString& name, const QString& failure) {
+    savingName_ = false;
+    saveName_->setEnabled(true);
     const QString outcome = failure.isEmpty() ? QStringLiteral("Name saved.") : failure;
     nameMessage_->setText(outcome);
     nameMessage_->setAccessibleName(outcome);

@@ -39,15 +39,17 @@ struct DeviceDetails {
     QString givenNote;
 };
 
-// Keeps a name and note for the device; returns why that failed, or an empty
-// text when it was saved.
-using SaveDeviceName = std::function<QString(const QString& name, const QString& note)>;
+// Keeps a name and note for the device, then calls `reply` on the interface
+// thread with why that failed, or an empty text once it was saved.
+using SaveDeviceName = std::function<void(const QString& name, const QString& note,
+                                          std::function<void(const QString& failure)> reply)>;
 
 // The identification evidence of one device: headline, MAC, signal badge,
 // the labelled values and the evidence text, with "Close" and a button that
 // opens the service's page for the MAC (disabled without a MAC). With
 // `saveName` a nameable device also gets a name and a note field and "Save
-// name"; a failed save keeps the typed text and says why.
+// name"; the outcome shows once the save has answered, and a failed save
+// keeps the typed text and says why.
 class DeviceDetailsDialog final : public QDialog {
     Q_OBJECT
 
@@ -73,6 +75,7 @@ protected:
 
 private:
     void commitName();
+    void showNameOutcome(const QString& name, const QString& failure);
     QLayout* identity(const DeviceDetails& details, int padding);
     QLayout* naming(const DeviceDetails& details, SaveDeviceName save, int padding);
 
@@ -86,6 +89,7 @@ private:
     QPushButton* saveName_ = nullptr;
     QLabel* nameMessage_ = nullptr;
     SaveDeviceName save_;
+    bool savingName_ = false;
 };
 
 }  // namespace qv::ui

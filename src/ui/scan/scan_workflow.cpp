@@ -282,7 +282,7 @@ void Controller::saveHistory(const std::string& subnetLabel, const std::string& 
             // A status that has moved on (an export, a lookup) is not about this scan any more.
             if (c.statusLine->text() != c.overviewPage->endStatus()) return;
             if (!changes.isEmpty() || !failure.isEmpty()) {
-                c.setStatus(withNotes(withNotes(c.statusLine->text(), changes), failure));
+                c.statusLine->setNote(changes.isEmpty() ? failure : withNotes(changes, failure));
                 c.overviewPage->scanEnded(c.statusLine->text());
                 announce(c.statusLine, c.statusLine->text());
             }

@@ -119,9 +119,13 @@ DeviceDetailsDialog* showDeviceDetails(Controller& c, const DeviceDetails& detai
     }
     SaveDeviceName saveName;
     if (names && details.nameable) {
-        saveName = [names, mac = details.mac.toStdString()](const QString& name, const QString& note) {
-            const auto saved = names->set(mac, {.Name = name.toStdString(), .Note = note.toStdString()});
-            return saved ? QString() : QStringLiteral("The name was not saved: %1").arg(utf8Text(saved.error().message()));
+        saveName = [names, mac = details.mac.toStdString()](const QString& name, const QString& note,
+                                                            std::function<void(const QString&)> reply) {
+            names->set(mac, {.Name = name.toStdString(), .Note = note.toStdString()},
+                       [reply = std::move(reply)](const std::expected<void, Error>& saved) {
+                           reply(saved ? QString()
+                                       : QStringLiteral("The name was not saved: %1").arg(utf8Text(saved.error().message())));
+                       });
         };
     }
     auto* dialog = new DeviceDetailsDialog(details, std::move(viewOnWebsite), c.window, std::move(saveName));

@@ -311,10 +311,12 @@ TEST_F(ScanWorkflowTest, TheDefaultWindowShowsEveryColumnAndHostileTextsStayInTh
     // The offscreen screen is narrower than a desktop: the fit to it has run.
     window_->resize(1120, 660);
     c().onScan();
-    ASSERT_TRUE(waitUntil([&] { return finished(); }));
-    QCoreApplication::processEvents();
+    // The comparison's line under the status comes last and moves the table.
+    ASSERT_TRUE(waitUntil([&] { return finished() && !c().statusLine->shownNote().isEmpty(); }));
 
     QTableView* table = c().table;
+    // A scroll range follows a new size a turn of the event loop later.
+    (void)waitUntil([&] { return table->horizontalScrollBar()->maximum() == 0; });
     const int arrowEnd = table->columnViewportPosition(ResultsModel::colArrow) + table->columnWidth(ResultsModel::colArrow);
     EXPECT_LE(arrowEnd, table->viewport()->width());
     EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);

@@ -74,9 +74,7 @@ bool labelFits(const QPushButton& button, std::string& why) {
 }
 
 // A button's text changes with the scan ("Stop scan", then "Scan network"
-// again), so the overview is checked during and after one. Not before: at
-// first show the control bar lays "Scan network" out 8 px under its size
-// hint (its label still shows whole), which only a scan corrects.
+// again), so the overview is checked before, during and after one.
 TEST_F(WindowTest, EveryButtonShowsItsWholeTextAtTheDefaultSize) {
     const auto visibleButtons = [&] {
         std::vector<const QPushButton*> shown;
@@ -99,6 +97,7 @@ TEST_F(WindowTest, EveryButtonShowsItsWholeTextAtTheDefaultSize) {
         theme::applyVariant(*qApp, dark ? theme::Variant::Dark : theme::Variant::Light);
         const std::string variant = dark ? " (dark)" : " (light)";
         openShown();
+        checkVisibleButtons("the overview before a scan" + variant);
         c().onScan();
         EXPECT_TRUE(c().scanning);
         checkVisibleButtons("the overview while scanning" + variant);

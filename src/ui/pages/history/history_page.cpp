@@ -36,6 +36,7 @@
 #include "ui/widgets/plain_tool_tip.h"
 #include "ui/widgets/utf8_text.h"
 #include "ui/window/controller.h"
+#include "ui/window/background.h"
 #include "ui/window/post.h"
 #include "ui/window/row_actions.h"
 #include "ui/widgets/network_text.h"
@@ -181,7 +182,19 @@ bool HistoryPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HistoryPage::refresh() {
-    entries_ = c_.history->All();
+    const std::uint64_t id = ++refreshId_;
+    runInBackground([store = c_.history, id, page = QPointer<HistoryPage>(this)] {
+        auto entries = store->All();
+        postToUi([page, id, entries = std::move(entries)]() mutable {
+            if (!page || id != page->refreshId_) return;
+            page->shownRefresh_ = id;
+            page->showEntries(std::move(entries));
+        });
+    });
+}
+
+void HistoryPage::showEntries(std::vector<history::Entry> entries) {
+    entries_ = std::move(entries);
     const bool any = !entries_.empty();
     clearBtn_->setEnabled(any);
     // An empty list would only push the empty state off the page's centre.

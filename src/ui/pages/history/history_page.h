@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,8 +26,10 @@ class ThemedText;
 
 // The saved scans: a list of snapshots, newest first, and the devices of the
 // selected one in a table with details, a row menu and a copy of them all.
-// Follows the history store only when refreshed: on every showing and after
-// clearing. The selected index survives a refresh while it is still valid,
+// Follows the history store only when refreshed: on every showing, after a
+// save while shown and after clearing. The store is read off the interface
+// thread, so a long history never holds up the window. The selected index
+// survives a refresh while it is still valid,
 // else the first snapshot is selected. Tab goes from "Clear history" to the
 // selected card, "Copy results" and the table.
 class HistoryPage final : public QWidget {
@@ -35,9 +38,11 @@ public:
     // `names` the devices show the names the user gave them, and can be named.
     HistoryPage(Controller& c, HistoryClock clock, std::shared_ptr<DeviceNames> names = {}, QWidget* parent = nullptr);
 
-    // Reads the store again and shows what it holds; a damaged or unreadable
-    // history reads as empty.
+    // Reads the store again in the background and then shows what it holds;
+    // a damaged or unreadable history reads as empty.
     void refresh();
+    // A refresh has not shown its entries yet.
+    bool refreshing() const { return shownRefresh_ != refreshId_; }
     // Shows the snapshot at `index`; indexes outside the entries are ignored.
     void select(int index);
     // Asks, then removes every saved scan; the current scan's results stay.
@@ -64,6 +69,7 @@ private:
     QWidget* buildSnapshotColumn();
     QWidget* buildDetailPanel();
     QWidget* buildTable();
+    void showEntries(std::vector<history::Entry> entries);
     void rebuildSnapshotList();
     void step(int from, int direction);
     void openDetails(int row);
@@ -74,6 +80,9 @@ private:
     std::shared_ptr<DeviceNames> names_;
     std::vector<history::Entry> entries_;
     int selectedIndex_ = 0;
+    // Only the latest refresh is shown; an older one that answers late is dropped.
+    std::uint64_t refreshId_ = 0;
+    std::uint64_t shownRefresh_ = 0;
 
     QPushButton* clearBtn_ = nullptr;
     QPushButton* copyBtn_ = nullptr;

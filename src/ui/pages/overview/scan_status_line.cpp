@@ -10,33 +10,58 @@
 namespace qv::ui {
 
 ScanStatusLine::ScanStatusLine(QWidget* window, QWidget* parent)
-    : QWidget(parent), label_(new QLabel), hover_(new StatusHoverTarget(window)) {
-    // The hover target lies over the label with the label's size.
+    : QWidget(parent), label_(new QLabel), noteLabel_(new QLabel), hover_(new StatusHoverTarget(window)) {
+    // The hover target lies over both lines with their size.
     auto* cell = new QGridLayout(this);
     cell->setContentsMargins(0, 0, 0, 0);
-    label_->setTextFormat(Qt::PlainText);  // error texts may come from the network
-    label_->setProperty("importance", "low");
-    label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cell->setVerticalSpacing(0);
+    for (QLabel* line : {label_, noteLabel_}) {
+        line->setTextFormat(Qt::PlainText);  // error texts may come from the network
+        line->setProperty("importance", "low");
+        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     label_->setAccessibleDescription(QStringLiteral("Scan status"));
+    // The status line's name already holds the note: a reader that walks
+    // the labels hears it there.
+    noteLabel_->setAccessibleDescription(QStringLiteral("Scan status, continued"));
+    noteLabel_->hide();
     cell->addWidget(label_, 0, 0);
-    cell->addWidget(hover_, 0, 0);
+    cell->addWidget(noteLabel_, 1, 0);
+    cell->addWidget(hover_, 0, 0, 2, 1);
     setText(QStringLiteral("Ready for your first scan"));
 }
 
 void ScanStatusLine::setText(const QString& text) {
     // Error causes carry what peers sent.
-    full_ = networkText(text);
-    const StatusSummary status = summarizeStatus(full_.toStdString());
+    status_ = networkText(text);
+    note_.clear();
+    display();
+}
+
+void ScanStatusLine::setNote(const QString& note) {
+    note_ = networkText(note);
+    display();
+}
+
+void ScanStatusLine::display() {
+    full_ = note_.isEmpty() ? status_ : status_ + QLatin1Char(' ') + note_;
+    const StatusSummary status = summarizeStatus(status_.toStdString());
+    const StatusSummary note = summarizeStatus(note_.toStdString());
     label_->setText(QString::fromStdString(status.summary));
+    noteLabel_->setText(QString::fromStdString(note.summary));
+    noteLabel_->setAccessibleName(QString::fromStdString(note.summary));
+    noteLabel_->setVisible(!note_.isEmpty());
     // A screen reader hears what the pop-up shows, not the shortened line.
     label_->setAccessibleName(full_);
     // The pop-up is a few lines at most; the name above has the whole text.
     constexpr int kPopupChars = 1000;
-    hover_->setFullText(status.full.empty() ? QString()
-                                            : networkParagraph(QString::fromStdString(status.full), kPopupChars));
+    const bool shortened = !status.full.empty() || !note.full.empty();
+    hover_->setFullText(shortened ? networkParagraph(full_, kPopupChars) : QString());
     emit textSet(full_);
 }
 
 QString ScanStatusLine::shownText() const { return label_->text(); }
+
+QString ScanStatusLine::shownNote() const { return noteLabel_->isHidden() ? QString() : noteLabel_->text(); }
 
 }  // namespace qv::ui

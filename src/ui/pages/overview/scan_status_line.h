@@ -9,20 +9,27 @@ namespace qv::ui {
 
 class StatusHoverTarget;
 
-// The overview's one-line scan status: shows a shortened text with the whole
-// text in a hover pop-up, and gives the whole text to assistive technology as
-// the line's name.
+// The overview's scan status: shows a shortened text with the whole text in
+// a hover pop-up, and gives the whole text to assistive technology as the
+// line's name. A note on the scan that ended (what changed since the earlier
+// scans) takes a second line, so it never pushes the status out of view.
 class ScanStatusLine final : public QWidget {
     Q_OBJECT
 
 public:
     ScanStatusLine(QWidget* window, QWidget* parent = nullptr);
 
+    // Replaces the status and drops the note.
     void setText(const QString& text);
-    // The whole text, however the line shortens it on screen.
+    // Adds `note` under the status; an empty note removes it.
+    void setNote(const QString& note);
+    // The whole text, the note after the status, however the lines shorten
+    // it on screen.
     const QString& text() const { return full_; }
-    // What the line shows.
+    // What the first line shows.
     QString shownText() const;
+    // What the second line shows; empty without a note.
+    QString shownNote() const;
     const StatusHoverTarget* hoverTarget() const { return hover_; }
 
 signals:
@@ -30,8 +37,13 @@ signals:
     void textSet(const QString& text);
 
 private:
+    void display();
+
+    QString status_;
+    QString note_;
     QString full_;
     QLabel* label_;
+    QLabel* noteLabel_;
     StatusHoverTarget* hover_;
 };
 

@@ -111,15 +111,18 @@ void LookupServiceCard::save() {
     if (!checked) return showResult(utf8Text(checked.error().message()), "danger");
     ++saving_;
     c_.store->SetBaseURLInBackground(
-        *checked, [card = QPointer<LookupServiceCard>(this), url = *checked](const std::expected<void, Error>& stored) {
-            postToUi([card, url, stored] {
+        *checked, [card = QPointer<LookupServiceCard>(this), url = *checked,
+                   typed = field_->text()](const std::expected<void, Error>& stored) {
+            postToUi([card, url, typed, stored] {
                 if (!card) return;
                 --card->saving_;
                 if (!stored) {
                     return card->showResult(
                         QStringLiteral("Could not save the address: %1").arg(utf8Text(stored.error().message())), "danger");
                 }
-                card->field_->setText(utf8Text(url));
+                // The stored form replaces only what was saved, never what
+                // the person typed since.
+                if (card->field_->text() == typed) card->field_->setText(utf8Text(url));
                 // Community reports go to the chosen service from now on too.
                 card->c_.communityClient = std::make_shared<community::Client>(community::NewClient(url));
                 card->showResult(url.empty() ? QStringLiteral("Saved: lookups go to the built-in service.")

@@ -68,6 +68,12 @@ protected:
 
     HistoryPage& page() { return *dynamic_cast<HistoryPage*>(c().historyPage); }
 
+    // Shows the page once it has read the store.
+    void showHistory() {
+        c().showHistoryPage();
+        ASSERT_TRUE(testing::waitUntil([&] { return !page().refreshing(); }));
+    }
+
     // Saves entries oldest first, so that the store lists them in reverse.
     void save(std::initializer_list<history::Entry> entries) {
         for (const history::Entry& e : entries) ASSERT_TRUE(c().history->Add(e).has_value());
@@ -123,14 +129,14 @@ std::string partlyDamaged(const std::vector<history::Entry>& readable) {
 }
 
 TEST_F(HistoryPageTest, WithoutSavedScansShowsTheEmptyState) {
-    c().showHistoryPage();
+    showHistory();
     EXPECT_TRUE(showsEmptyState());
 }
 
 TEST_F(HistoryPageTest, DamagedStoredHistoryReadsAsEmptyAndKeepsItsText) {
     const std::string damaged = R"([{"time":"yesterday","subnet":7}, not json)";
     ASSERT_TRUE(prefs()->SetText(history::historyKey, damaged).has_value());
-    c().showHistoryPage();
+    showHistory();
     EXPECT_TRUE(showsEmptyState());
     EXPECT_EQ(prefs()->Text(history::historyKey), damaged);
 }
@@ -138,7 +144,7 @@ TEST_F(HistoryPageTest, DamagedStoredHistoryReadsAsEmptyAndKeepsItsText) {
 TEST_F(HistoryPageTest, ShowsTheNewestSnapshotWithItsDevices) {
     save({entry("10.0.0.0/24", {savedDevice("10.0.0.2", "00:1b:63:00:00:02")}),
           entry("192.168.1.23/24", {savedDevice("192.168.1.1", "00:1b:63:00:00:01", "router")}, "Home Wi-Fi")});
-    c().showHistoryPage();
+    showHistory();
     ASSERT_EQ(page().snapshotItems().size(), 2u);
     EXPECT_TRUE(page().detailPanel()->isVisibleTo(&page()));
     EXPECT_TRUE(page().clearButton()->isEnabled());
@@ -165,11 +171,23 @@ TEST_F(HistoryPageTest, ShowsTheNewestSnapshotWithItsDevices) {
     EXPECT_EQ(page().subnetLine()->text(), "10.0.0.0/24");
 }
 
+// A long history is decoded on a background thread: showing the page
+// returns at once and the saved scans follow.
+TEST_F(HistoryPageTest, ShowingThePageDoesNotWaitForTheStore) {
+    save({entry("10.0.0.0/24", {savedDevice("10.0.0.2", "00:1b:63:00:00:02")})});
+    c().showHistoryPage();
+    EXPECT_TRUE(page().refreshing());
+    EXPECT_TRUE(page().snapshotItems().empty());
+    ASSERT_TRUE(testing::waitUntil([&] { return !page().refreshing(); }));
+    EXPECT_EQ(page().snapshotItems().size(), 1u);
+    EXPECT_EQ(page().model()->rowCount(), 1);
+}
+
 TEST_F(HistoryPageTest, TheDefaultWindowShowsEveryColumnOfTheTable) {
     // The offscreen screen is narrower than a desktop: the fit to it has run.
     window_->resize(1120, 660);
     save({entry("192.168.1.23/24", {savedDevice("192.168.1.1", "00:1b:63:00:00:01", std::string(253, 'n'))})});
-    c().showHistoryPage();
+    showHistory();
     QCoreApplication::processEvents();
     QTableView* table = page().table();
     const int arrow = HistoryDevicesModel::kColumns - 1;
@@ -180,12 +198,12 @@ TEST_F(HistoryPageTest, TheDefaultWindowShowsEveryColumnOfTheTable) {
 TEST_F(HistoryPageTest, SelectionStaysWhileValidAndFallsBackToTheFirst) {
     const auto e = [](const char* subnet) { return entry(subnet, {}); };
     save({e("10.0.3.0/24"), e("10.0.2.0/24"), e("10.0.1.0/24")});
-    c().showHistoryPage();
+    showHistory();
     page().snapshotItems()[2]->click();
     EXPECT_EQ(selectedFlags(), (std::vector<bool>{false, false, true}));
 
     c().showOverviewPage();
-    c().showHistoryPage();  // rebuilt from the store
+    showHistory();  // rebuilt from the store
     EXPECT_EQ(page().selectedIndex(), 2);
     EXPECT_EQ(selectedFlags(), (std::vector<bool>{false, false, true}));
     EXPECT_EQ(page().subnetLine()->text(), "10.0.3.0/24");
@@ -203,7 +221,7 @@ TEST_F(HistoryPageTest, SelectionStaysWhileValidAndFallsBackToTheFirst) {
     page().clearButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return showsEmptyState(); }, 5000));
     save({e("10.0.9.0/24")});
-    c().showHistoryPage();
+    showHistory();
     EXPECT_EQ(page().selectedIndex(), 0);
     EXPECT_EQ(selectedFlags(), std::vector<bool>{true});
     EXPECT_EQ(page().subnetLine()->text(), "10.0.9.0/24");
@@ -214,7 +232,7 @@ TEST_F(HistoryPageTest, ClearingAsksFirstAndKeepsTheCurrentScan) {
     rows::Row current;
     current.IP = "10.0.0.7";
     c().rows.push_back(std::make_unique<rows::Row>(current));
-    c().showHistoryPage();
+    showHistory();
 
     answer = false;
     page().clearButton()->click();
@@ -236,7 +254,7 @@ TEST_F(HistoryPageTest, ClearingAsksFirstAndKeepsTheCurrentScan) {
 TEST_F(HistoryPageTest, PartlyDamagedHistoryShowsWhatReadsAndClearingKeepsTheRestAside) {
     const std::string stored = partlyDamaged({entry("10.0.0.0/24", {savedDevice("10.0.0.2", "00:1b:63:00:00:02")})});
     ASSERT_TRUE(prefs()->SetText(history::historyKey, stored).has_value());
-    c().showHistoryPage();
+    showHistory();
     ASSERT_EQ(page().snapshotItems().size(), 1u);
     EXPECT_EQ(page().subnetLine()->text(), "10.0.0.0/24");
     EXPECT_EQ(page().model()->rowCount(), 1);
@@ -264,7 +282,7 @@ TEST_F(HistoryPageTest, ClearingThatCannotBeStoredSaysSoAndKeepsTheList) {
     for (const auto& t : cases) {
         ASSERT_TRUE(QDir().mkpath(dir_.path()));
         ASSERT_TRUE(prefs()->SetText(history::historyKey, t.stored).has_value());
-        c().showHistoryPage();
+        showHistory();
         // A file where the preference file's folder was: nothing can be written there.
         ASSERT_TRUE(QDir(dir_.path()).removeRecursively());
         QFile blocker(dir_.path());
@@ -285,7 +303,7 @@ TEST_F(HistoryPageTest, ClearingThatCannotBeStoredSaysSoAndKeepsTheList) {
 TEST_F(HistoryPageTest, CopyResultsPutsEveryDeviceOnTheClipboard) {
     save({entry("10.0.1.0/24", {}),
           entry("10.0.0.0/24", {savedDevice("10.0.0.2", "00:1b:63:00:00:02", "laptop"), savedDevice("10.0.0.3", "00:1b:63:00:00:03")})});
-    c().showHistoryPage();
+    showHistory();
     page().copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "10.0.0.2  00:1b:63:00:00:02  laptop  |  (not enriched)\n10.0.0.3  00:1b:63:00:00:03  |  (not enriched)");
@@ -300,7 +318,7 @@ TEST_F(HistoryPageTest, CopyResultsPutsEveryDeviceOnTheClipboard) {
 TEST_F(HistoryPageTest, KeyboardAndPointerOpenDetailsAndTheRowMenu) {
     save({entry("10.0.0.0/24", {savedDevice("10.0.0.2", "00:1b:63:00:00:02", "printer"), savedDevice("10.0.0.3", "00:1b:63:00:00:03", "nas"),
                                 savedDevice("10.0.0.4", "00:1b:63:00:00:04", "camera")})});
-    c().showHistoryPage();
+    showHistory();
     QTableView* table = page().table();
     table->setFocus();
     table->setCurrentIndex(page().model()->index(1, HistoryDevicesModel::historyColMAC));
@@ -364,10 +382,10 @@ TEST_F(HistoryPageTest, KeyboardAndPointerOpenDetailsAndTheRowMenu) {
 TEST_F(HistoryPageTest, TabVisitsTheSelectedCardOnceAndLeavesTheTable) {
     const auto e = [](const char* subnet) { return entry(subnet, {savedDevice("10.0.0.2", "00:1b:63:00:00:02")}); };
     save({e("10.0.3.0/24"), e("10.0.2.0/24"), e("10.0.1.0/24")});
-    c().showHistoryPage();
+    showHistory();
     page().select(1);
     c().showOverviewPage();
-    c().showHistoryPage();  // the cards are new
+    showHistory();  // the cards are new
     activate();
     page().clearButton()->setFocus(Qt::TabFocusReason);
     const std::vector<QWidget*> order = {page().snapshotItems()[1], page().copyButton(), page().table()};

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +135,9 @@ TEST_F(PresenceTest, ASecondScanShowsWhatIsNewAndWhatIsMissing) {
 
     EXPECT_TRUE(c().statusLine->text().endsWith(QStringLiteral(" 1 new since %1 \u00B7 1 missing.").arg(since())))
         << c().statusLine->text().toStdString();
+    // On screen the comparison has a line of its own, so neither is cut short.
+    EXPECT_EQ(c().statusLine->shownText() + QLatin1Char(' ') + c().statusLine->shownNote(), c().statusLine->text());
+    EXPECT_EQ(c().statusLine->shownNote(), QStringLiteral("1 new since %1 \u00B7 1 missing.").arg(since()));
     // Not signed in: each row's signal is "Not enriched"; the new ones lead with
     // their own pill, and the private address reads as no stranger.
     EXPECT_EQ(table(), (Rows{{"gateway.lab", "Not enriched"},
@@ -155,6 +159,7 @@ TEST_F(PresenceTest, ASecondScanShowsWhatIsNewAndWhatIsMissing) {
     // The next scan starts clean: nothing of this comparison is left over.
     c().onScan();
     EXPECT_FALSE(missing->isVisibleTo(c().overviewPage));
+    EXPECT_TRUE(c().statusLine->shownNote().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !c().scanning; }));
 }
 
@@ -167,7 +172,16 @@ TEST_F(PresenceTest, ANameFollowsTheDeviceAcrossRestartsIntoTheHistoryAndTheExpo
     dialog->nameField()->setText(QStringLiteral("  Porch camera "));
     dialog->noteField()->setText(QStringLiteral("the landlord's"));
     dialog->saveNameButton()->click();
+    // The file is written off the interface thread; the dialog says so only
+    // once it has the name.
+    EXPECT_TRUE(dialog->nameMessage()->text().isEmpty());
+    EXPECT_FALSE(dialog->saveNameButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !dialog->nameMessage()->text().isEmpty(); }));
     EXPECT_EQ(dialog->nameMessage()->text(), QStringLiteral("Name saved."));
+    QFile names(dir_.filePath(QStringLiteral("device-names.json")));
+    ASSERT_TRUE(names.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(names.readAll().contains("Porch camera"));
+    EXPECT_TRUE(dialog->saveNameButton()->isEnabled());
     EXPECT_EQ(dialog->headline()->text(), QStringLiteral("Porch camera"));
     dialog->reject();
     EXPECT_EQ(table(), (Rows{{"gateway.lab", "Not enriched"}, {"Porch camera", "Not enriched"}}));
@@ -205,7 +219,7 @@ TEST_F(PresenceTest, ANameFollowsTheDeviceAcrossRestartsIntoTheHistoryAndTheExpo
     dialog->nameField()->clear();
     dialog->noteField()->clear();
     dialog->saveNameButton()->click();
-    EXPECT_EQ(dialog->headline()->text(), QStringLiteral("10.77.0.77"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->headline()->text() == QStringLiteral("10.77.0.77"); }));
     dialog->reject();
     EXPECT_EQ(table(), (Rows{{"gateway.lab", "Not enriched"}, {"10.77.0.77", "Not enriched"}}));
     EXPECT_EQ(history->model()->index(1, HistoryDevicesModel::historyColDevice).data(Qt::DisplayRole).toString(),
@@ -221,6 +235,7 @@ TEST_F(PresenceTest, ANameThatCannotBeSavedStaysInTheDialogWithTheReason) {
     ASSERT_NE(dialog, nullptr);
     dialog->nameField()->setText(QStringLiteral("Porch camera"));
     QTest::keyClick(dialog->nameField(), Qt::Key_Return);  // saves; does not close
+    ASSERT_TRUE(waitUntil([&] { return !dialog->nameMessage()->text().isEmpty(); }));
     EXPECT_TRUE(dialog->nameMessage()->text().startsWith(QStringLiteral("The name was not saved: names: ")))
         << dialog->nameMessage()->text().toStdString();
     EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Porch camera"));

@@ -64,6 +64,18 @@ TEST_F(LookupServiceCardTest, RefusesAddressesTheKeyMustNotGoToAndStoresTheRest)
     EXPECT_EQ(result(), QStringLiteral("Saved: lookups go to the built-in service."));
 }
 
+TEST_F(LookupServiceCardTest, TextTypedWhileASaveIsWrittenStays) {
+    open();
+    card().field()->setText(QStringLiteral(" https://lookup.example.com/ "));
+    card().save();
+    // The write's answer comes through the event loop, so this lands first.
+    card().field()->setText(QStringLiteral("https://other.exa"));
+    ASSERT_TRUE(waitUntil([&] { return !card().saving(); }));
+    EXPECT_EQ(c().store->BaseURL(), "https://lookup.example.com");
+    EXPECT_EQ(card().field()->text(), QStringLiteral("https://other.exa"));
+    EXPECT_EQ(result(), QStringLiteral("Saved: lookups go to https://lookup.example.com."));
+}
+
 TEST_F(LookupServiceCardTest, TestConnectionSaysWhatTheServiceAnswered) {
     qv::testing::LoopbackServer service;
     service.server().Get("/v1/app/version", [](const httplib::Request&, httplib::Response& res) {
