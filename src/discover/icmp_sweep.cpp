@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "discover/icmp_echo.h"
+#include "base/icmp_echo.h"
 #include "discover/probe_rounds.h"
 #include "platform/icmp.h"
 

@@ -162,6 +162,19 @@ void reportArpAnswers(const Context& ctx, const ArpWitness& witness, ScanState& 
     for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), nameConcurrency); ++i) workers.emplace_back(worker);
 }
 
+// Hands the witness every host not reported yet that answers when asked
+// after its entry from before the scan.
+void confirmKnownSilent(const Context& ctx, const sendARPResolver& resolver, const std::vector<Ipv4>& hosts,
+                        ArpWitness& witness, ScanState& state) {
+    std::vector<Ipv4> silent;
+    for (const auto host : hosts) {
+        if (!state.isSeen(host.toString())) silent.push_back(host);
+    }
+    resolver.confirmKnown(ctx, silent, [&](Ipv4 address, const platform::HardwareAddress& mac) {
+        witness.report(address, platform::NeighbourNews::Answered, mac);
+    });
+}
+
 }  // namespace
 
 ScanOption WithSubnet(LocalSubnet subnet) {
@@ -169,10 +182,18 @@ ScanOption WithSubnet(LocalSubnet subnet) {
 }
 
 std::optional<std::string> sendARPResolver::lookup(const Context& ctx, std::string_view ip) const {
+    return find(ctx, ip, false);
+}
+
+std::optional<std::string> sendARPResolver::lookupAnswered(const Context& ctx, std::string_view ip) const {
+    return find(ctx, ip, true);
+}
+
+std::optional<std::string> sendARPResolver::find(const Context& ctx, std::string_view ip, bool answered) const {
     if (ctx.done()) return std::nullopt;
     const auto address = Ipv4::parse(ip);
     if (!address) return std::nullopt;
-    const auto mac = arp_.resolve(ctx, *address);
+    const auto mac = answered ? arp_.resolveAnswered(ctx, *address) : arp_.resolve(ctx, *address);
     if (!mac) return std::nullopt;
     return formatMAC(*mac);
 }
@@ -219,7 +240,7 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
     });
     auto onAlive = [&](Ipv4 host, int ttl) {
         const auto ip = host.toString();
-        const auto mac = resolver.lookup(ctx, ip);
+        const auto mac = resolver.lookupAnswered(ctx, ip);
         if (!mac || isUnusableMAC(*mac)) return;
         auto hint = state.firstHint(ip);
         const bool guessed = hint.empty();
@@ -235,11 +256,15 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
         return witness.worthAsking(host);
     };
     SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeTurnDone(); }, subnet.Interface, worthAsking);
+    // A silent host the kernel knew before the scan left no news in the
+    // table: only asking tells whether it is still there.
+    std::jthread knownAsked([&] { confirmKnownSilent(ctx, resolver, hosts, witness, state); });
     // While the browsers still run, then once more for the answers the kernel
     // got meanwhile (retries of lost ARP replies).
     reportArpAnswers(ctx, witness, state);
     mdnsBrowser.join();
     ssdpBrowser.join();
+    knownAsked.join();
     reportArpAnswers(ctx, witness, state);
     watch = {};
     // A device reported while a browser handed over its answers.

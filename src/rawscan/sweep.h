@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -39,13 +40,16 @@ struct Coverage {
 // probe starts (an ended context probes nothing) and the probes in flight
 // stop waiting. Returns when every started probe has finished, with how far the
 // sweep got. `resolve` defaults to the system's ARP facility on
-// `interfaceName`, set up once per sweep.
+// `interfaceName`, set up once per sweep; what the neighbour table learnt
+// since `scanStart` (default: the sweep's start) counts without asking again.
 std::expected<Coverage, Error> stream(const Context& ctx, std::string_view interfaceName,
-                                      const std::vector<Ipv4>& hosts, const ResultCallback& on, Resolver resolve = {});
+                                      const std::vector<Ipv4>& hosts, const ResultCallback& on, Resolver resolve = {},
+                                      std::optional<std::chrono::steady_clock::time_point> scanStart = {});
 
 // hostsInCIDR, then stream, in this process (no privileges are needed here).
 // A rejected range returns hostsInCIDR's error unchanged.
 std::expected<Coverage, Error> StreamElevated(const Context& ctx, std::string_view interfaceName,
-                                              std::string_view cidr, const ResultCallback& on);
+                                              std::string_view cidr, const ResultCallback& on,
+                                              std::optional<std::chrono::steady_clock::time_point> scanStart = {});
 
 }  // namespace qv::rawscan

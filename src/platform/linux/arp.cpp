@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/interfaces.h"
@@ -23,6 +24,7 @@ bool contains(const InterfaceAddress& prefix, Ipv4 address) {
 }
 
 struct Link {
+    std::string name;
     int index = 0;
     HardwareAddress hardwareAddress{};
     std::vector<InterfaceAddress> addresses;
@@ -40,10 +42,21 @@ NeighbourNews neighbourNews(const NeighbourTable::Entry& entry, NeighbourTable::
 // Packet sockets need CAP_NET_RAW; once refused, stop asking for them.
 std::atomic<bool> packetSocketsRefused{false};
 
+// The address of `link` on the subnet that holds `address`.
+std::optional<Ipv4> sourceOn(const Link& link, Ipv4 address) {
+    for (const auto& ip : link.addresses) {
+        if (contains(ip, address)) return ip.address;
+    }
+    return std::nullopt;
+}
+
+// At most this many of our own ARP requests wait for their answer at once.
+constexpr std::size_t kAskConcurrency = 32;
+
 }  // namespace
 
 struct ArpResolver::State {
-    const Clock::time_point since = Clock::now();
+    Clock::time_point since;
     // Ethernet-like interfaces, the scanned one first.
     std::vector<Link> links;
     bool named = false;  // links.front() is the named interface
@@ -56,14 +69,18 @@ struct ArpResolver::State {
         if (added) it->second = NeighbourTable::open(index);
         return it->second.get();
     }
+
+    std::optional<HardwareAddress> resolve(const Context& ctx, Ipv4 address, bool answered);
 };
 
-ArpResolver::ArpResolver(std::string_view interfaceName) : state_(std::make_unique<State>()) {
+ArpResolver::ArpResolver(std::string_view interfaceName, Clock::time_point since) : state_(std::make_unique<State>()) {
+    state_->since = since;
     auto interfaces = listInterfaces();
     if (!interfaces) return;
     for (const auto& iface : *interfaces) {
         if (iface.hardwareAddress.size() != 6) continue;
         Link link;
+        link.name = iface.name;
         link.index = static_cast<int>(if_nametoindex(iface.name.c_str()));
         std::copy_n(iface.hardwareAddress.begin(), 6, link.hardwareAddress.begin());
         link.addresses = iface.ipv4Addresses;
@@ -79,10 +96,18 @@ ArpResolver::ArpResolver(std::string_view interfaceName) : state_(std::make_uniq
 ArpResolver::~ArpResolver() = default;
 
 std::optional<HardwareAddress> ArpResolver::resolve(const Context& ctx, Ipv4 address) const {
+    return state_->resolve(ctx, address, false);
+}
+
+std::optional<HardwareAddress> ArpResolver::resolveAnswered(const Context& ctx, Ipv4 address) const {
+    return state_->resolve(ctx, address, true);
+}
+
+std::optional<HardwareAddress> ArpResolver::State::resolve(const Context& ctx, Ipv4 address, bool answered) {
     if (ctx.done()) return std::nullopt;
     const Link* chosen = nullptr;
     Ipv4 source;
-    for (const auto& link : state_->links) {
+    for (const auto& link : links) {
         for (const auto& ip : link.addresses) {
             if (ip.address == address) return link.hardwareAddress;
             if (!chosen && contains(ip, address)) {
@@ -94,9 +119,26 @@ std::optional<HardwareAddress> ArpResolver::resolve(const Context& ctx, Ipv4 add
     // ARP reaches only addresses on a link of ours.
     if (!chosen) return std::nullopt;
 
-    const auto* table = state_->tableOf(chosen->index);
+    const auto* table = tableOf(chosen->index);
     if (table) {
-        if (auto known = resolveFromNeighbourTable(ctx, *table, address, state_->since)) return *known;
+        // A host that answered our echo request was reached through its
+        // entry: the kernel sent the request to the hardware address the
+        // entry held. Where the address has passed to another device, that
+        // device has another MAC and never receives a frame sent to the old
+        // one (its NIC filters unicast to other MACs, and Linux drops such
+        // frames even in promiscuous mode), and the old device, if still
+        // there, no longer answers for the address: no reply comes back
+        // through a stale entry of a re-used address. So the answer confirms
+        // the MAC the entry held when the request left, which is the one it
+        // holds now if it took it before the table was first read (before any
+        // request of the sweep); one that changed later is asked as any other.
+        // Only a device that accepts frames for any MAC would be shown with
+        // the previous holder's.
+        const auto entry = table->find(address);
+        if (answered && entry.state == netlink::NeighbourState::Resolved && entry.addressSince < since) {
+            return entry.hardwareAddress;
+        }
+        if (auto known = resolveFromNeighbourTable(ctx, *table, address, since)) return *known;
     }
     if (!packetSocketsRefused.load(std::memory_order_relaxed)) {
         const auto result =
@@ -107,7 +149,56 @@ std::optional<HardwareAddress> ArpResolver::resolve(const Context& ctx, Ipv4 add
         if (result.outcome == ArpRequestOutcome::Unavailable) packetSocketsRefused.store(true, std::memory_order_relaxed);
     }
     if (!table) return std::nullopt;
-    return resolveThroughNeighbourTable(ctx, *table, address, state_->since);
+    // The kernel probes no REACHABLE entry: waiting for its check of one from
+    // before the sweep would take some 9 s for nothing. An echo reply through
+    // it proves its MAC, as for a host that answered the scan's (above).
+    const auto entry = table->find(address);
+    if (entry.trustedSince(since)) return entry.hardwareAddress;
+    if (entry.state == netlink::NeighbourState::Resolved && entry.reachable) {
+        return confirmByEcho(ctx, *table, address, chosen->name);
+    }
+    return resolveThroughNeighbourTable(ctx, *table, address, since);
+}
+
+void ArpResolver::confirmKnown(const Context& ctx, const std::vector<Ipv4>& addresses, const AnsweredCallback& on) const {
+    if (!state_->named || ctx.done()) return;
+    const auto& link = state_->links.front();
+    auto* table = state_->tableOf(link.index);
+    if (!table) return;
+    // Events report neither a stale entry's check starting nor its time: a
+    // read shows both.
+    table->readAll(ctx, std::chrono::seconds(1));
+    std::vector<Ipv4> known;
+    for (const auto address : addresses) {
+        const auto entry = table->find(address);
+        if (entry.state == netlink::NeighbourState::Resolved && !entry.answeredSince(state_->since)) known.push_back(address);
+    }
+    if (known.empty()) return;
+
+    if (!packetSocketsRefused.load(std::memory_order_relaxed)) {
+        std::mutex unaskedLock;
+        std::vector<Ipv4> unasked;  // no request could be sent
+        std::atomic<std::size_t> next{0};
+        auto ask = [&] {
+            for (auto i = next.fetch_add(1); i < known.size() && !ctx.done(); i = next.fetch_add(1)) {
+                const auto source = sourceOn(link, known[i]);
+                if (!source) continue;
+                const auto result = resolveWithArpRequests(ctx, known[i], ArpLink{link.index, link.hardwareAddress, *source});
+                if (result.outcome == ArpRequestOutcome::Answered) on(known[i], result.hardwareAddress);
+                if (result.outcome == ArpRequestOutcome::Unavailable) packetSocketsRefused.store(true, std::memory_order_relaxed);
+                if (result.outcome == ArpRequestOutcome::Unavailable || result.outcome == ArpRequestOutcome::NotSent) {
+                    std::lock_guard guard(unaskedLock);
+                    unasked.push_back(known[i]);
+                }
+            }
+        };
+        {
+            std::vector<std::jthread> asking;
+            for (std::size_t i = 0; i < std::min(known.size(), kAskConcurrency); ++i) asking.emplace_back(ask);
+        }
+        known = std::move(unasked);
+    }
+    awaitStaleChecks(ctx, *table, known, state_->since, on);
 }
 
 void ArpResolver::readTable(const Context& ctx) const {

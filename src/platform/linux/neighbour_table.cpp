@@ -1,11 +1,15 @@
 #include "platform/linux/neighbour_table.h"
 
+#include <net/if.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 
 #include <array>
 #include <cerrno>
+#include <fstream>
+#include <optional>
+#include <string>
 
 namespace qv::platform {
 
@@ -18,7 +22,24 @@ using netlink::NeighbourState;
 // milliseconds; past this the table is not worth waiting for.
 constexpr auto kFirstDumpTimeout = 2s;
 
+// One whole number from a sysctl file of `interfaceName`; nullopt when unreadable.
+std::optional<long long> neighbourSetting(const char* interfaceName, const char* setting) {
+    std::ifstream file(std::string("/proc/sys/net/ipv4/neigh/") + interfaceName + "/" + setting);
+    long long value = 0;
+    if (!(file >> value) || value < 0) return std::nullopt;
+    return value;
+}
+
 }  // namespace
+
+NeighbourTimers NeighbourTimers::of(int interfaceIndex) {
+    NeighbourTimers timers;
+    char name[IF_NAMESIZE] = {};
+    if (interfaceIndex <= 0 || !::if_indextoname(static_cast<unsigned>(interfaceIndex), name)) return timers;
+    if (auto delay = neighbourSetting(name, "delay_first_probe_time")) timers.firstProbeDelay = std::chrono::seconds(*delay);
+    if (auto retransmit = neighbourSetting(name, "retrans_time_ms")) timers.retransmit = std::chrono::milliseconds(*retransmit);
+    return timers;
+}
 
 std::unique_ptr<NeighbourTable> NeighbourTable::open(int interfaceIndex) {
     auto watch = netlink::openNeighbourWatch();
@@ -40,7 +61,7 @@ std::unique_ptr<NeighbourTable> NeighbourTable::open(int interfaceIndex) {
 }
 
 NeighbourTable::NeighbourTable(int interfaceIndex, UniqueFd watch, UniqueFd wake)
-    : interfaceIndex_(interfaceIndex), watch_(std::move(watch)), wake_(std::move(wake)) {}
+    : interfaceIndex_(interfaceIndex), timers_(NeighbourTimers::of(interfaceIndex)), watch_(std::move(watch)), wake_(std::move(wake)) {}
 
 NeighbourTable::~NeighbourTable() {
     stopping_ = true;
@@ -62,7 +83,7 @@ NeighbourTable::Entry NeighbourTable::find(Ipv4 address) const {
 }
 
 bool NeighbourTable::Entry::answeredSince(Clock::time_point since) const {
-    return state == NeighbourState::Resolved && !permanent && (reachable || confirmedAt >= since);
+    return state == NeighbourState::Resolved && !permanent && confirmedAt >= since;
 }
 
 bool NeighbourTable::Entry::trustedSince(Clock::time_point since) const {
@@ -124,9 +145,21 @@ void NeighbourTable::apply(const netlink::NeighbourMessage& message, Clock::time
     // Every message carries the confirmation time, also a dump that repeats
     // the state: a REACHABLE entry is confirmed again without a change.
     entry.confirmedAt = now - message.sinceConfirmed;
-    entry.reachable = message.reachable;
     entry.permanent = message.permanent;
+    entry.reachable = message.reachable;
+    switch (message.staleCheck) {
+        case netlink::StaleCheck::Delaying: entry.probeDue = now - message.sinceUpdate + timers_.firstProbeDelay; break;
+        case netlink::StaleCheck::Probing: entry.probeDue = now - message.sinceUpdate; break;
+        case netlink::StaleCheck::None: entry.probeDue = {}; break;
+    }
     if (!(message.fromDump && unchanged)) {
+        // What the table held before its first read counts as held from the
+        // start; a later change, as held only from the news of it.
+        const bool newAddress =
+            entry.state != NeighbourState::Resolved || entry.hardwareAddress != message.hardwareAddress;
+        if (message.state == NeighbourState::Resolved && newAddress) {
+            entry.addressSince = dumpsDone_ == 0 ? Clock::time_point{} : now - message.sinceUpdate;
+        }
         entry.state = message.state;
         entry.hardwareAddress = message.hardwareAddress;
         entry.changedAt = message.fromDump ? now - message.sinceUpdate : now;
