@@ -9,6 +9,7 @@
 #include "app/scan_cli.h"
 #include "app/scan_watch.h"
 #include "base/context.h"
+#include "discover/recheck_mark.h"
 #include "discover/scan.h"
 #include "platform/atomic_file.h"
 #include "platform/console.h"
@@ -113,7 +114,7 @@ std::expected<Pass, qv::Error> scanOnce(const qv::Context& root, const std::vect
         const auto advancedCtx = scanCtx.withTimeout(kAdvancedDeadline);
         auto swept = rawscan::StreamElevated(advancedCtx, result.Subnet.Interface, result.Subnet.cidrText(),
                                              [&](const rawscan::Result& found) {
-                                                 report({found.IP.toString(), formatMAC(found.MAC), "", ""});
+                                                 report(discover::arpPassDevice(found));
                                              },
                                              scanStart);
         if (swept) end.advanced = *swept;

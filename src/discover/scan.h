@@ -70,7 +70,9 @@ public:
         arp_.confirmKnown(ctx, addresses, on);
     }
     // Follows the scanned interface's neighbour table (platform::ArpResolver::watch).
-    platform::NeighbourWatch watch(platform::ArpResolver::NewsCallback on) const { return arp_.watch(std::move(on)); }
+    platform::NeighbourWatch watch(const Context& ctx, platform::ArpResolver::NewsCallback on) const {
+        return arp_.watch(ctx, std::move(on));
+    }
     void readTable(const Context& ctx) const { arp_.readTable(ctx); }
 
 private:

@@ -22,6 +22,21 @@ using HardwareAddress = std::array<std::uint8_t, 6>;
 // failed resolution, or nothing that tells (no entry, or an old one).
 enum class NeighbourNews { Answered, Asking, Failed, Unconfirmed };
 
+// A hardware address found for an address, and whether anything confirmed it
+// during the scan.
+struct Resolution {
+    Resolution(HardwareAddress mac, std::optional<std::chrono::milliseconds> before = {})
+        : hardwareAddress(mac), confirmedBeforeScan(before) {}
+
+    HardwareAddress hardwareAddress{};
+    // Set only for an entry the kernel still held REACHABLE from before the
+    // scan that nothing could check again (without privileges no ARP request
+    // can be sent, and the kernel checks such an entry only once its
+    // reachable time lapses): how long before the scan's start the kernel
+    // last confirmed it. The device may have left since.
+    std::optional<std::chrono::milliseconds> confirmedBeforeScan;
+};
+
 // Keeps a watch on the neighbour table; destroying it ends the watch (and
 // waits for a report in progress). Empty when the table cannot be watched.
 class NeighbourWatch {
@@ -67,31 +82,36 @@ public:
     // Blocks until the host answers, resolution gives up (a few seconds; up
     // to about 9 s for a stale entry without privileges; without privileges
     // an entry still REACHABLE from before `since` is asked by ICMP echo, at
-    // most about 1.6 s, and not at all where no echo socket opens) or `ctx`
+    // most about 1.6 s, and not at all where no echo socket opens; with no
+    // reply it is returned as it is, marked confirmedBeforeScan) or `ctx`
     // ends; nullopt when it did not answer. Our own addresses give our own MAC.
-    std::optional<HardwareAddress> resolve(const Context& ctx, Ipv4 address) const;
+    std::optional<Resolution> resolve(const Context& ctx, Ipv4 address) const;
     // resolve, for a host that has answered a packet sent to it after the
     // watch began (an echo request of the sweep): an entry that has held its
     // hardware address since before then carried that packet, so the answer
     // confirms it and nothing is asked.
     std::optional<HardwareAddress> resolveAnswered(const Context& ctx, Ipv4 address) const;
 
-    using AnsweredCallback = std::function<void(Ipv4 address, const HardwareAddress& hardwareAddress)>;
+    using AnsweredCallback = std::function<void(Ipv4 address, const Resolution& found)>;
     // Asks after those of `addresses` that the named interface's table holds
     // with a hardware address nobody confirmed since this resolver was made
     // (a device seen before, which may have left), and calls `on` for each
-    // one that answers (from several threads at once). With CAP_NET_RAW by ARP requests of our own, at once
-    // (about a second for one that does not answer). Without, it waits for
+    // one that answers (from several threads at once). With CAP_NET_RAW by
+    // ARP requests of our own, at once (about a second for one that does not
+    // answer; one whose requests the system refused is handled as without
+    // privileges). Without, it waits for
     // the kernel's own check of such an entry, which a packet sent through it
     // started: up to delay_first_probe_time plus one probe after that packet;
     // an entry the kernel still holds REACHABLE it does not check, so such a
-    // device is not confirmed. Returns when done or when `ctx` ends.
+    // device is passed on as it is, marked confirmedBeforeScan. Returns when
+    // done or when `ctx` ends.
     void confirmKnown(const Context& ctx, const std::vector<Ipv4>& addresses, const AnsweredCallback& on) const;
 
     // Reports every entry of the named interface's neighbour table, as it is
     // now and on each change, until the watch ends: from the table's own
-    // thread, so `on` must only hand the news on. Sends nothing.
-    NeighbourWatch watch(NewsCallback on) const;
+    // thread, so `on` must only hand the news on. Sends nothing. Empty when
+    // `ctx` ends before the table is first read.
+    NeighbourWatch watch(const Context& ctx, NewsCallback on) const;
     // Has the named interface's table read in full, so that a watch also
     // hears of resolutions under way (the system reports only their end);
     // returns once that is done, within about a second, or when `ctx` ends.

@@ -14,10 +14,13 @@
 
 namespace qv::rawscan {
 
-// One host that answered ARP.
+// One host that answered ARP, or whose entry the kernel had confirmed shortly
+// before the scan and nothing could check again (ConfirmedBeforeScan set:
+// platform::Resolution).
 struct Result {
     Ipv4 IP;
     platform::HardwareAddress MAC{};
+    std::optional<std::chrono::milliseconds> ConfirmedBeforeScan{};
 };
 
 // Called from the probing threads, up to sendARPConcurrency at once.
@@ -25,7 +28,7 @@ using ResultCallback = std::function<void(const Result&)>;
 
 // Resolves one address; blocks until it answers, resolution gives up or the
 // context ends.
-using Resolver = std::function<std::optional<platform::HardwareAddress>(const Context&, Ipv4)>;
+using Resolver = std::function<std::optional<platform::Resolution>(const Context&, Ipv4)>;
 
 inline constexpr int sendARPConcurrency = 32;
 

@@ -6,18 +6,22 @@ in the lab's scanner namespace (qv_add_lab_test). Checks, as nobody and as root:
   ARP, the ones that ignore ping too, each with its true MAC;
 - on a table a previous scan left (STALE entries), a normal scan finds the
   ping-silent hosts too (as nobody it waits for the kernel's check of those
-  entries; as root it asks at once, also behind a REACHABLE entry);
+  entries; as root it asks at once, also behind a REACHABLE entry); as nobody
+  behind a REACHABLE entry, which nobody can check, it reports them with that
+  entry's MAC, marked "rechecked": false;
 - a host that answers ping is reported with its STALE entry's MAC without
   waiting for the kernel's check (delay_first_probe_time raised to 30 s);
 - a host that has left (its link down, its STALE entry still in the
   scanner's table, or a REACHABLE one confirmed just before the run) is
-  reported by no normal scan, advanced scan or worker run;
+  reported by no normal scan, advanced scan or worker run, except that
+  nobody reports the REACHABLE one marked "rechecked": false (never as
+  checked);
 - a host that was away when the kernel last asked (a FAILED entry seconds
   old) and is back is found by the worker;
 - an address whose STALE entry names another device's MAC is reported with
-  the MAC of the device that answers now (advanced scan, worker), and never
-  with the old one, also when that device asks for the scanner's MAC while
-  the kernel checks the old entry;
+  the MAC of the device that answers now (advanced scan, worker, normal scan
+  as root), and never with the old one, also when that device asks for the
+  scanner's MAC while the kernel checks the old entry;
 - Ctrl-C during the sweep and during the ARP pass ends the scan, with its
   closing line, within a bound that a loaded machine meets.
 
@@ -113,9 +117,15 @@ def known_silent_hosts_found(user, nud):
     silent = [ip for ip, h in hosts.items() if h["answers_arp"] and not h["answers_ping"]]
     plant(silent, nud)
     found = scan(user)
+    # Only root can ask behind an entry the kernel holds REACHABLE.
+    rechecked = user == "root" or nud != "reachable"
     for ip in silent:
-        mac = found.get(ip, {}).get("mac")
+        mac, marked = found.get(ip, {}).get("mac"), found.get(ip, {}).get("rechecked")
         check(mac == hosts[ip]["mac"], f"scan as {user}, {nud} entries: ping-silent {ip} reported with {mac}")
+        check(marked is rechecked, f"scan as {user}, {nud} entries: ping-silent {ip} rechecked {marked}")
+        if not rechecked:
+            hint = found.get(ip, {}).get("local_hint", "")
+            check(hint.startswith("Not re-checked: last seen "), f"scan as {user}: {ip} hint {hint!r}")
 
 
 def delay_setting(value=None):
@@ -150,7 +160,13 @@ def gone_host_not_reported(user):
         for name, run in runs(user):
             plant([GONE_IP], nud)
             found = run()
-            check(GONE_IP not in found, f"{name}: the departed {GONE_IP} ({nud}) was reported")
+            if user != "root" and nud == "reachable":
+                # Nobody can check such an entry: shown as it is, marked.
+                gone = found.get(GONE_IP, {})
+                check(gone.get("mac") == hosts[GONE_IP]["mac"] and gone.get("rechecked") is False,
+                      f"{name}: the departed {GONE_IP} ({nud}) reported as {gone}")
+            else:
+                check(GONE_IP not in found, f"{name}: the departed {GONE_IP} ({nud}) was reported")
 
 
 def returned_host_found(user):
@@ -175,7 +191,10 @@ def reused_address_shows_new_mac(user):
         found = run()
         mac = found.get(REUSED_IP, {}).get("mac")
         check(mac != OLD_MAC, f"{name}: {REUSED_IP} reported with the old MAC")
-        if "scan as" not in name:  # the normal scan's echo goes to the old MAC and may go unanswered
+        # The normal scan's echo goes to the old MAC; without privileges only
+        # the kernel's broadcast, after its unicast checks failed (some 8 s),
+        # would find the new device, longer than a normal scan waits.
+        if name != "scan as nobody":
             check(mac == hosts[REUSED_IP]["mac"], f"{name}: {REUSED_IP} reported with {mac}")
 
 
@@ -237,7 +256,7 @@ gone_port = "p-" + hosts[GONE_IP]["namespace"][len(truth["namespaces"]["prefix"]
 try:
     for user in ("nobody", "root"):
         silent_hosts_found(user)
-    for user, nud in (("nobody", "stale"), ("root", "stale"), ("root", "reachable")):
+    for user, nud in (("nobody", "stale"), ("nobody", "reachable"), ("root", "stale"), ("root", "reachable")):
         known_silent_hosts_found(user, nud)
     answered_stale_hosts_taken_at_once("nobody")
     subprocess.run(["ip", "-n", switch_ns, "link", "set", gone_port, "down"], check=True)

@@ -7,7 +7,9 @@ never interleave, the closing line last with every address probed.
 
 The scanner's neighbour table is set up first, as an exchange seconds before
 the run leaves it: REACHABLE entries for the hosts that answer ping, and one
-for a host whose link is down since (it must not be reported)."""
+for a host whose link is down since. Root asks that host itself and leaves it
+out; nobody cannot ask it (the kernel does not check a REACHABLE entry), so it
+is reported with its entry's MAC and "rechecked": false, the only such line."""
 import json
 import os
 import subprocess
@@ -49,8 +51,8 @@ lines = run.stdout.split("\n")
 if lines[-1] != "":
     failures.append("output does not end with a line feed")
 lines = lines[:-1]
-hosts = 2 ** (32 - int(cidr.split("/")[1])) - 2
-closing = '{"ip":"","mac":"","done":true,"probed":%d,"total":%d}' % (hosts, hosts)
+addresses = 2 ** (32 - int(cidr.split("/")[1])) - 2
+closing = '{"ip":"","mac":"","done":true,"probed":%d,"total":%d}' % (addresses, addresses)
 if not lines or lines[-1] != closing:
     failures.append(f"last line is not the closing line: {lines[-1:]}")
 
@@ -61,14 +63,18 @@ for line in lines[:-1]:
     except ValueError:
         failures.append(f"not a JSON line: {line!r}")
         continue
-    if list(entry) != ["ip", "mac"] or line != json.dumps(entry, separators=(",", ":")):
-        failures.append(f"not a compact ip/mac line: {line!r}")
+    if list(entry) != ["ip", "mac", "rechecked"] or line != json.dumps(entry, separators=(",", ":")):
+        failures.append(f"not a compact ip/mac/rechecked line: {line!r}")
     if entry.get("ip") in found:
         failures.append(f"{entry['ip']} reported twice")
     found[entry.get("ip")] = entry.get("mac")
+    if entry.get("rechecked") is not (user == "root" or entry.get("ip") != GONE_IP):
+        failures.append(f"{entry.get('ip')}: rechecked {entry.get('rechecked')} as {user}")
 
 expected = {ip: h["mac"] for ip, h in hosts.items() if h["answers_arp"] and ip != GONE_IP}
 expected[truth["scanner"]["ip"]] = truth["scanner"]["mac"]
+if user != "root":
+    expected[GONE_IP] = hosts[GONE_IP]["mac"]
 for ip, mac in sorted(expected.items()):
     if found.get(ip) != mac:
         note = " (REACHABLE entry from before the run)" if ip in reachable else ""

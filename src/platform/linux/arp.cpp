@@ -53,6 +53,17 @@ std::optional<Ipv4> sourceOn(const Link& link, Ipv4 address) {
 // At most this many of our own ARP requests wait for their answer at once.
 constexpr std::size_t kAskConcurrency = 32;
 
+// An entry the kernel holds REACHABLE from before `since`, which it will not
+// check until that lapses: its device answered within the reachable time, so
+// it is passed on, marked as not checked again.
+std::optional<Resolution> unchecked(const NeighbourTable::Entry& entry, NeighbourTable::Clock::time_point since) {
+    if (entry.state != netlink::NeighbourState::Resolved || !entry.reachable || entry.permanent ||
+        entry.answeredSince(since)) {
+        return std::nullopt;
+    }
+    return Resolution{entry.hardwareAddress, std::chrono::floor<std::chrono::milliseconds>(since - entry.confirmedAt)};
+}
+
 }  // namespace
 
 struct ArpResolver::State {
@@ -63,14 +74,17 @@ struct ArpResolver::State {
     std::mutex tablesLock;
     std::map<int, std::unique_ptr<NeighbourTable>> tables;  // null: cannot be watched
 
-    NeighbourTable* tableOf(int index) {
+    // A table that could not be read because `ctx` ended is tried again by
+    // the next caller.
+    NeighbourTable* tableOf(const Context& ctx, int index) {
         std::lock_guard guard(tablesLock);
-        auto [it, added] = tables.try_emplace(index);
-        if (added) it->second = NeighbourTable::open(index);
-        return it->second.get();
+        if (const auto it = tables.find(index); it != tables.end()) return it->second.get();
+        auto table = NeighbourTable::open(ctx, index);
+        if (!table && ctx.done()) return nullptr;
+        return tables.emplace(index, std::move(table)).first->second.get();
     }
 
-    std::optional<HardwareAddress> resolve(const Context& ctx, Ipv4 address, bool answered);
+    std::optional<Resolution> resolve(const Context& ctx, Ipv4 address, bool answered);
 };
 
 ArpResolver::ArpResolver(std::string_view interfaceName, Clock::time_point since) : state_(std::make_unique<State>()) {
@@ -95,15 +109,17 @@ ArpResolver::ArpResolver(std::string_view interfaceName, Clock::time_point since
 
 ArpResolver::~ArpResolver() = default;
 
-std::optional<HardwareAddress> ArpResolver::resolve(const Context& ctx, Ipv4 address) const {
+std::optional<Resolution> ArpResolver::resolve(const Context& ctx, Ipv4 address) const {
     return state_->resolve(ctx, address, false);
 }
 
 std::optional<HardwareAddress> ArpResolver::resolveAnswered(const Context& ctx, Ipv4 address) const {
-    return state_->resolve(ctx, address, true);
+    const auto found = state_->resolve(ctx, address, true);
+    if (!found) return std::nullopt;
+    return found->hardwareAddress;
 }
 
-std::optional<HardwareAddress> ArpResolver::State::resolve(const Context& ctx, Ipv4 address, bool answered) {
+std::optional<Resolution> ArpResolver::State::resolve(const Context& ctx, Ipv4 address, bool answered) {
     if (ctx.done()) return std::nullopt;
     const Link* chosen = nullptr;
     Ipv4 source;
@@ -119,7 +135,7 @@ std::optional<HardwareAddress> ArpResolver::State::resolve(const Context& ctx, I
     // ARP reaches only addresses on a link of ours.
     if (!chosen) return std::nullopt;
 
-    const auto* table = tableOf(chosen->index);
+    const auto* table = tableOf(ctx, chosen->index);
     if (table) {
         // A host that answered our echo request was reached through its
         // entry: the kernel sent the request to the hardware address the
@@ -151,11 +167,17 @@ std::optional<HardwareAddress> ArpResolver::State::resolve(const Context& ctx, I
     if (!table) return std::nullopt;
     // The kernel probes no REACHABLE entry: waiting for its check of one from
     // before the sweep would take some 9 s for nothing. An echo reply through
-    // it proves its MAC, as for a host that answered the scan's (above).
-    const auto entry = table->find(address);
+    // it proves its MAC, as for a host that answered the scan's (above);
+    // without one (the device may ignore ping) the kernel's own recent
+    // confirmation is all there is, and is passed on as such.
+    auto entry = table->find(address);
     if (entry.trustedSince(since)) return entry.hardwareAddress;
-    if (entry.state == netlink::NeighbourState::Resolved && entry.reachable) {
-        return confirmByEcho(ctx, *table, address, chosen->name);
+    if (unchecked(entry, since)) {
+        if (auto confirmed = confirmByEcho(ctx, *table, address, chosen->name)) return *confirmed;
+        if (ctx.done()) return std::nullopt;
+        entry = table->find(address);
+        if (entry.trustedSince(since)) return entry.hardwareAddress;
+        if (auto held = unchecked(entry, since)) return held;
     }
     return resolveThroughNeighbourTable(ctx, *table, address, since);
 }
@@ -163,7 +185,7 @@ std::optional<HardwareAddress> ArpResolver::State::resolve(const Context& ctx, I
 void ArpResolver::confirmKnown(const Context& ctx, const std::vector<Ipv4>& addresses, const AnsweredCallback& on) const {
     if (!state_->named || ctx.done()) return;
     const auto& link = state_->links.front();
-    auto* table = state_->tableOf(link.index);
+    auto* table = state_->tableOf(ctx, link.index);
     if (!table) return;
     // Events report neither a stale entry's check starting nor its time: a
     // read shows both.
@@ -184,7 +206,7 @@ void ArpResolver::confirmKnown(const Context& ctx, const std::vector<Ipv4>& addr
                 const auto source = sourceOn(link, known[i]);
                 if (!source) continue;
                 const auto result = resolveWithArpRequests(ctx, known[i], ArpLink{link.index, link.hardwareAddress, *source});
-                if (result.outcome == ArpRequestOutcome::Answered) on(known[i], result.hardwareAddress);
+                if (result.outcome == ArpRequestOutcome::Answered) on(known[i], Resolution{result.hardwareAddress});
                 if (result.outcome == ArpRequestOutcome::Unavailable) packetSocketsRefused.store(true, std::memory_order_relaxed);
                 if (result.outcome == ArpRequestOutcome::Unavailable || result.outcome == ArpRequestOutcome::NotSent) {
                     std::lock_guard guard(unaskedLock);
@@ -198,17 +220,24 @@ void ArpResolver::confirmKnown(const Context& ctx, const std::vector<Ipv4>& addr
         }
         known = std::move(unasked);
     }
-    awaitStaleChecks(ctx, *table, known, state_->since, on);
+    awaitStaleChecks(ctx, *table, known, state_->since,
+                     [&](Ipv4 address, const HardwareAddress& mac) { on(address, Resolution{mac}); });
+    // What no ARP request of ours could ask and the kernel did not check: the
+    // kernel's recent confirmation, which is all there is.
+    for (const auto address : known) {
+        if (ctx.done()) return;
+        if (auto held = unchecked(table->find(address), state_->since)) on(address, *held);
+    }
 }
 
 void ArpResolver::readTable(const Context& ctx) const {
     if (!state_->named) return;
-    if (auto* table = state_->tableOf(state_->links.front().index)) table->readAll(ctx, std::chrono::seconds(1));
+    if (auto* table = state_->tableOf(ctx, state_->links.front().index)) table->readAll(ctx, std::chrono::seconds(1));
 }
 
-NeighbourWatch ArpResolver::watch(NewsCallback on) const {
+NeighbourWatch ArpResolver::watch(const Context& ctx, NewsCallback on) const {
     if (!state_->named) return {};
-    auto* table = state_->tableOf(state_->links.front().index);
+    auto* table = state_->tableOf(ctx, state_->links.front().index);
     if (!table) return {};
     const auto since = state_->since;
     const auto id = table->listen([since, on = std::move(on)](Ipv4 address, const NeighbourTable::Entry& entry) {

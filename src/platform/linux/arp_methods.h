@@ -41,7 +41,8 @@ std::optional<HardwareAddress> resolveThroughNeighbourTable(const Context& ctx, 
 // echo requests through it, from a socket bound to `interfaceName`. A reply
 // came through the MAC the entry held when its request left, so that MAC is
 // returned when the entry still holds it; nullopt when no reply comes within
-// about 1.6 s or `ctx` ends, and at once when no echo socket opens.
+// about 1.6 s, the system refuses to send, or `ctx` ends, and at once when no
+// echo socket opens. Only a reply from `address` counts.
 std::optional<HardwareAddress> confirmByEcho(const Context& ctx, const NeighbourTable& table, Ipv4 address,
                                              std::string_view interfaceName);
 

@@ -41,20 +41,26 @@ NeighbourTimers NeighbourTimers::of(int interfaceIndex) {
     return timers;
 }
 
-std::unique_ptr<NeighbourTable> NeighbourTable::open(int interfaceIndex) {
+std::unique_ptr<NeighbourTable> NeighbourTable::open(const Context& ctx, int interfaceIndex) {
     auto watch = netlink::openNeighbourWatch();
     UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!watch || !wake || !netlink::requestNeighbourDump(watch.get())) return nullptr;
     std::unique_ptr<NeighbourTable> table(new NeighbourTable(interfaceIndex, std::move(watch), std::move(wake)));
 
-    // Callers rely on the table being complete from the start.
+    // Callers rely on the table being complete from the start. A stop wakes
+    // the wait through the eventfd, which the reader thread later drains.
+    const int wakeFd = table->wake_.get();
+    const auto stop = ctx.onDone([wakeFd] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto ignored = ::write(wakeFd, &one, sizeof one);
+    });
     bool dumping = true, dumpWanted = false;
     const auto giveUp = Clock::now() + kFirstDumpTimeout;
     while (dumping) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
-        pollfd pfd{table->watch_.get(), POLLIN, 0};
-        if (left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0) return nullptr;
-        if (!table->drain(dumping, dumpWanted)) return nullptr;
+        std::array<pollfd, 2> fds{{{table->watch_.get(), POLLIN, 0}, {wakeFd, POLLIN, 0}}};
+        if (left <= 0 || ::poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0 || ctx.done()) return nullptr;
+        if (fds[0].revents != 0 && !table->drain(dumping, dumpWanted)) return nullptr;
     }
     table->reader_ = std::jthread([t = table.get()] { t->follow(); });
     return table;

@@ -69,8 +69,9 @@ public:
     // only hand the news on.
     using Listener = std::function<void(Ipv4 address, const Entry& entry)>;
 
-    // Reads the table of `interfaceIndex`; nullptr when it cannot be watched.
-    static std::unique_ptr<NeighbourTable> open(int interfaceIndex);
+    // Reads the table of `interfaceIndex`; nullptr when it cannot be watched
+    // or `ctx` ends before the first read is in.
+    static std::unique_ptr<NeighbourTable> open(const Context& ctx, int interfaceIndex);
     ~NeighbourTable();
     NeighbourTable(const NeighbourTable&) = delete;
     NeighbourTable& operator=(const NeighbourTable&) = delete;

@@ -9,6 +9,7 @@
 #include "apiclient/client.h"
 #include "base/ipv4.h"
 #include "discover/end_notes.h"
+#include "discover/recheck_mark.h"
 #include "product/service_addresses.h"
 #include "rows/identity.h"
 #include "rows/words.h"
@@ -200,7 +201,7 @@ private:
         const Context pass = run_->ctx.withTimeout(kAdvancedPassDeadline);
         const auto swept = source_.streamElevated(pass, subnet.Interface, subnet.cidrText(),
                                                   [this](const rawscan::Result& found) {
-                                                      addDevice({found.IP.toString(), formatMAC(found.MAC), {}, {}});
+                                                      addDevice(discover::arpPassDevice(found));
                                                   },
                                                   scanStart);
         if (swept) return discover::advancedDeadlineNote(swept->probed, swept->total);
