@@ -5,6 +5,8 @@
 #   - warm table: as a previous scan left it once the kernel's reachable time
 #     is over (that scan's REACHABLE entries turned STALE, its failures kept);
 #   - warm table, one ping host gone (its link down after that scan);
+#   - quick rescan: a scan seconds after another, whose entries the kernel
+#     still holds REACHABLE (what nobody cannot check is reported, marked);
 #   - cold table with LOSS % of the echo replies and of the ARP replies dropped;
 # and, in the same run, RUNS ICMP sweeps of the peer tool (cold table, two
 # echo requests per address as ours). Per phase:
@@ -58,12 +60,13 @@ table inet qvcount {
 }
 EOF2
 
-# prepare_table SCAN cold|warm|gone: the neighbour table the scan starts from.
+# prepare_table SCAN cold|warm|gone|quick: the neighbour table the scan starts from.
 prepare_table() {
     "$lab" exec --user root -- ip neigh flush dev "$iface"
     [ "$2" = cold ] && return 0
     "$lab" exec --user "$scan_user" --ping-group on -- "$1" --json >/dev/null 2>&1 || true
     sleep 3.5  # the kernel's resolutions started by that scan end
+    [ "$2" = quick ] && return 0
     # What the kernel does once the reachable time (15-45 s) is over.
     "$lab" exec --user root -- /bin/sh -c 'ip -4 neigh show dev "$1" nud reachable |
         while read -r ip _ mac _; do ip neigh change "$ip" lladdr "$mac" dev "$1" nud stale; done' sh "$iface"
@@ -71,7 +74,7 @@ prepare_table() {
     return 0
 }
 
-# scan_once SCAN TABLE: one scan; prints "PING_FOUND ARP_FOUND DURATION_MS ARP_REQUESTS ECHO_TOTAL ECHO_MAX GONE_SEEN".
+# scan_once SCAN TABLE: one scan; prints "PING_FOUND ARP_FOUND DURATION_MS ARP_REQUESTS ECHO_TOTAL ECHO_MAX GONE_SEEN UNCHECKED".
 scan_once() {
     local arp=$QV_LAB_STATE/arp.count
     prepare_table "$1" "$2"
@@ -101,7 +104,7 @@ for item in json.load(open(echo))["nftables"]:
     for element in item.get("set", {}).get("elem", []):
         counts.append(element["elem"]["counter"]["packets"])
 print(len((ping - {gone}) & seen), len((arp_hosts - {gone}) & seen), duration, arp, sum(counts),
-      max(counts, default=0), int(gone in seen))
+      max(counts, default=0), int(gone in seen), sum(l.get("rechecked") is False for l in lines))
 PY
 }
 
@@ -143,6 +146,7 @@ print(f"    duration ms       {' '.join(map(str, col(2)))} (avg {avg(col(2)):.0f
 print(f"    ARP requests      avg {avg(col(3)):.0f}; echo requests avg {avg(col(4)):.0f},"
       f" most to one address {max(col(5))}")
 print(f"    10.77.0.29        reported in {sum(col(6))} of {len(rows)} (it is gone only in the phase that says so)")
+print(f"    not re-checked    {' '.join(map(str, col(7)))} (reported from an entry nothing could check)")
 PY
 }
 
@@ -168,6 +172,7 @@ for scan in "$@"; do
     phase "cold table" "$scan" cold
     phase "warm table (STALE entries)" "$scan" warm
     phase "warm table, $gone_ip gone" "$scan" gone
+    phase "quick rescan (REACHABLE entries)" "$scan" quick
     "$lab" exec --user root -- nft -f "$QV_LAB_STATE/loss.nft"
     phase "cold table, loss $loss %" "$scan" cold
     "$lab" exec --user root -- nft delete table inet loss
