@@ -191,7 +191,9 @@ std::vector<std::pair<Ipv4, platform::Resolution>> confirmKnownSilent(const Cont
     std::mutex uncheckedLock;
     std::vector<std::pair<Ipv4, platform::Resolution>> unchecked;
     resolver.confirmKnown(ctx, silent, [&](Ipv4 address, const platform::Resolution& found) {
-        if (!found.confirmedBeforeScan) return witness.report(address, platform::NeighbourNews::Answered, found.hardwareAddress);
+        if (!found.confirmedBeforeScan) {
+            return witness.report(address, platform::NeighbourNews::Answered, found.hardwareAddress);
+        }
         std::lock_guard guard(uncheckedLock);
         unchecked.emplace_back(address, found);
     });
@@ -261,9 +263,10 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
     // What the kernel learns from the sweep's own packets: a host that
     // answers ARP is there even when its echo reply never comes.
     ArpWitness witness(hosts);
-    auto watch = resolver.watch(ctx, [&](Ipv4 address, platform::NeighbourNews news, const platform::HardwareAddress& mac) {
-        witness.report(address, news, mac);
-    });
+    auto watch =
+        resolver.watch(ctx, [&](Ipv4 address, platform::NeighbourNews news, const platform::HardwareAddress& mac) {
+            witness.report(address, news, mac);
+        });
     auto onAlive = [&](Ipv4 host, int ttl) {
         const auto ip = host.toString();
         const auto mac = resolver.lookupAnswered(ctx, ip);
@@ -281,7 +284,8 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
         std::call_once(tableRead, [&] { resolver.readTable(ctx); });
         return witness.worthAsking(host);
     };
-    const auto swept = SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeTurnDone(); }, subnet.Interface, worthAsking);
+    const auto swept =
+        SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeTurnDone(); }, subnet.Interface, worthAsking);
     if (!swept) return std::unexpected(swept.error());
     // A silent host the kernel knew before the scan left no news in the
     // table: only asking tells whether it is still there.

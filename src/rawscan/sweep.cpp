@@ -28,7 +28,9 @@ std::expected<Coverage, Error> stream(const Context& ctx, std::string_view inter
         while (!ctx.done()) {
             const auto i = next.fetch_add(1);
             if (i >= hosts.size()) return;
-            if (auto found = resolve(ctx, hosts[i])) on(Result{hosts[i], found->hardwareAddress, found->confirmedBeforeScan});
+            if (auto found = resolve(ctx, hosts[i])) {
+                on(Result{hosts[i], found->hardwareAddress, found->confirmedBeforeScan});
+            }
         }
     };
     const auto workers = std::min<std::size_t>(sendARPConcurrency, hosts.size());
