@@ -33,7 +33,9 @@ const char* const kScanUsage =
     "                    the kernel to resolve each address it has no fresh answer\n"
     "                    for by sending it one 1-byte UDP datagram to port 9 (discard)\n"
     "  --json            one JSON object per line: each device as\n"
-    "                    {\"ip\",\"mac\",\"hostname\",\"local_hint\",\"vendor\"}, a hint\n"
+    "                    {\"ip\",\"mac\",\"hostname\",\"local_hint\",\"vendor\",\"rechecked\"}\n"
+    "                    (\"rechecked\" false: a neighbour entry nothing could check\n"
+    "                    during this scan; the device may have left), a hint\n"
     "                    announced later as {\"update\":true,\"ip\",\"mac\",\"hostname\",\n"
     "                    \"local_hint\"}, then\n"
     "                    {\"done\":true,\"subnet\",\"devices\",\"duration_ms\",\"stopped\",\n"
@@ -166,6 +168,7 @@ void ScanPrinter::device(const discover::Device& device) {
                                     {"hostname", device.Hostname},
                                     {"local_hint", device.LocalHint}};
         if (vendorOf_) addVendor(line, vendorOf_(device.MAC));
+        line["rechecked"] = device.Rechecked;
         out_(jsonText(line) + "\n");
         return;
     }

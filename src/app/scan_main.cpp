@@ -1,5 +1,6 @@
 // quorvalan-scan: the discovery engine from the command line.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 
@@ -8,6 +9,7 @@
 #include "app/scan_cli.h"
 #include "app/scan_watch.h"
 #include "base/context.h"
+#include "discover/recheck_mark.h"
 #include "discover/scan.h"
 #include "platform/atomic_file.h"
 #include "platform/console.h"
@@ -80,6 +82,9 @@ std::expected<Pass, qv::Error> scanOnce(const qv::Context& root, const std::vect
     // How far the sweep got before its context ended: probes that finish
     // after that are addresses it no longer tried.
     std::atomic<int> probed{0};
+    // The ARP pass counts what the neighbour table learnt during the whole
+    // scan: the sweep's answers and failures are seconds old.
+    const auto scanStart = std::chrono::steady_clock::now();
     auto scanned = discover::ScanStream(
         scanCtx,
         [&](const discover::Progress& event) {
@@ -109,8 +114,9 @@ std::expected<Pass, qv::Error> scanOnce(const qv::Context& root, const std::vect
         const auto advancedCtx = scanCtx.withTimeout(kAdvancedDeadline);
         auto swept = rawscan::StreamElevated(advancedCtx, result.Subnet.Interface, result.Subnet.cidrText(),
                                              [&](const rawscan::Result& found) {
-                                                 report({found.IP.toString(), formatMAC(found.MAC), "", ""});
-                                             });
+                                                 report(discover::arpPassDevice(found));
+                                             },
+                                             scanStart);
         if (swept) end.advanced = *swept;
         else writeStandardError("quorvalan-scan: advanced scan: " + swept.error().message() + "\n");
         pass.complete = swept && swept->probed == swept->total;

@@ -11,6 +11,9 @@ struct Device {
     std::string MAC;
     std::string Hostname;
     std::string LocalHint;
+    // False for a device reported from a neighbour entry that nothing could
+    // check during the scan (it may have left since); its hint says so.
+    bool Rechecked = true;
 
     bool operator==(const Device&) const = default;
 };

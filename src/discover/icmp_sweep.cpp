@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "discover/icmp_echo.h"
+#include "base/icmp_echo.h"
 #include "discover/probe_rounds.h"
 #include "platform/icmp.h"
 
@@ -168,10 +168,12 @@ private:
     };
 
     // The sequence number is the host's index, so a reply names its host and
-    // counts only once, in whichever round it comes.
+    // counts only once, in whichever round it comes. Raw sockets of one
+    // process share the identifier, so a reply to another check of ours can
+    // carry a sequence of this sweep: it counts only from the host it names.
     void take(const platform::IcmpPacket& packet) {
         const auto sequence = echoReplySequence(packet.message, id_);
-        if (!sequence || *sequence >= hosts_.size()) return;
+        if (!sequence || *sequence >= hosts_.size() || packet.source != hosts_[*sequence]) return;
         auto& probe = state_[*sequence];
         if (!probe.probed || probe.answered) return;
         probe.answered = true;

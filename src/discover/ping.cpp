@@ -12,12 +12,15 @@
 
 namespace qv::discover {
 
-void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                          const ProbeDoneCallback& onDone, std::string_view interfaceName,
-                          const SecondRoundFilter& worthAsking) {
+std::expected<void, Error> sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts,
+                                                const AliveCallback& onAlive, const ProbeDoneCallback& onDone,
+                                                std::string_view interfaceName, const SecondRoundFilter& worthAsking) {
     std::counting_semaphore<nameConcurrency> nameSlots(nameConcurrency);
     ProbeTurns turns(hosts.size(), onDone);
     std::vector<std::uint8_t> answered(hosts.size(), 0);
+    // ping exits 1 when no reply came and 2 on an error of its own (no such
+    // interface, no permission): only the first says the host is silent.
+    std::atomic<std::size_t> verdicts{0}, failures{0};
     auto round = [&](const std::vector<std::size_t>& indices, std::chrono::milliseconds wait, int closes) {
         std::atomic<std::size_t> next{0};
         auto probeLoop = [&] {
@@ -26,6 +29,9 @@ void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, co
                 // The process's own start and end get a little time beyond the wait.
                 const auto probeCtx = ctx.withTimeout(wait + std::chrono::milliseconds(200));
                 const auto outcome = platform::runProcess(probeCtx, platform::pingCommand(hosts[i], wait, interfaceName));
+                const bool verdict = outcome.exitedNormally && (outcome.exitStatus == 0 || outcome.exitStatus == 1);
+                if (verdict) ++verdicts;
+                else if (!probeCtx.done()) ++failures;
                 if (outcome.exitedNormally && outcome.exitStatus == 0) {
                     answered[i] = 1;
                     nameSlots.acquire();
@@ -50,14 +56,19 @@ void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, co
         if (secondRoundFits(ctx, silent.size())) round(silent, secondRoundTimeout, probeRounds);
     }
     turns.closeAll();
+    if (verdicts == 0 && failures > 0) {
+        return std::unexpected(Error(fmt::format("discover: the ping command failed for all {} addresses it tried"
+                                                 " (no ICMP socket could be opened either)",
+                                                 failures.load())));
+    }
+    return {};
 }
 
-void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                      const ProbeDoneCallback& onDone, std::string_view interfaceName,
-                      const SecondRoundFilter& worthAsking) {
-    if (!sweepAliveStreamICMP(ctx, hosts, onAlive, onDone, interfaceName, worthAsking)) {
-        sweepAliveStreamExec(ctx, hosts, onAlive, onDone, interfaceName, worthAsking);
-    }
+std::expected<void, Error> SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts,
+                                            const AliveCallback& onAlive, const ProbeDoneCallback& onDone,
+                                            std::string_view interfaceName, const SecondRoundFilter& worthAsking) {
+    if (sweepAliveStreamICMP(ctx, hosts, onAlive, onDone, interfaceName, worthAsking)) return {};
+    return sweepAliveStreamExec(ctx, hosts, onAlive, onDone, interfaceName, worthAsking);
 }
 
 std::string ttlOSHint(int ttl) {

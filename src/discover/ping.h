@@ -1,12 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/context.h"
+#include "base/error.h"
 #include "base/ipv4.h"
 
 namespace qv::discover {
@@ -32,18 +34,22 @@ using SecondRoundFilter = std::function<bool(Ipv4 host)>;
 // returned; when the context ends, pending probes stop at once and the
 // onDone calls still come for every host. Echo requests, from the socket or
 // the ping command, go through `interfaceName` when one is given
-// (platform::openIcmpEchoSocket, platform::pingCommand).
-void SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                      const ProbeDoneCallback& onDone = {}, std::string_view interfaceName = {},
-                      const SecondRoundFilter& worthAsking = {});
+// (platform::openIcmpEchoSocket, platform::pingCommand). An error when the
+// ping command, in place of the socket, failed for every address it tried:
+// nothing was asked, so the silence says nothing.
+std::expected<void, Error> SweepAliveStream(const Context& ctx, const std::vector<Ipv4>& hosts,
+                                            const AliveCallback& onAlive, const ProbeDoneCallback& onDone = {},
+                                            std::string_view interfaceName = {},
+                                            const SecondRoundFilter& worthAsking = {});
 
 // The two methods; the ICMP one returns false when its endpoint won't open.
 bool sweepAliveStreamICMP(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
                           const ProbeDoneCallback& onDone, std::string_view interfaceName = {},
                           const SecondRoundFilter& worthAsking = {});
-void sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts, const AliveCallback& onAlive,
-                          const ProbeDoneCallback& onDone, std::string_view interfaceName = {},
-                          const SecondRoundFilter& worthAsking = {});
+std::expected<void, Error> sweepAliveStreamExec(const Context& ctx, const std::vector<Ipv4>& hosts,
+                                                const AliveCallback& onAlive, const ProbeDoneCallback& onDone,
+                                                std::string_view interfaceName = {},
+                                                const SecondRoundFilter& worthAsking = {});
 
 // "Linux/macOS/Unix (TTL 64)", "Windows (TTL 128)", "network device (TTL 255)",
 // or empty for 0 or less.

@@ -12,6 +12,7 @@
 #include "discover/mdns.h"
 #include "discover/ping.h"
 #include "discover/probe_rounds.h"
+#include "discover/recheck_mark.h"
 #include "discover/ssdp.h"
 
 namespace qv::discover {
@@ -133,33 +134,70 @@ private:
 
 bool isUnusableMAC(const std::string& mac) { return mac == "ff:ff:ff:ff:ff:ff" || mac == "00:00:00:00:00:00"; }
 
-// Reports the hosts that answered ARP but have not been reported (they did
-// not answer ping), with their name looked up by up to nameConcurrency
-// threads at once. Their hint says how they answered unless a service names
-// them: there is no TTL to guess from.
-void reportArpAnswers(const Context& ctx, const ArpWitness& witness, ScanState& state) {
+// Reports those of `found` not reported yet (hosts that did not answer
+// ping), with their name looked up by up to nameConcurrency threads at once.
+// The hint of one that answered ARP says so unless a service names it: there
+// is no TTL to guess from. One that nothing checked again says that instead,
+// whatever else is known of its address.
+void reportSilent(const Context& ctx, const std::vector<std::pair<Ipv4, platform::Resolution>>& found,
+                  ScanState& state) {
     // A stopped scan reports nothing more; one that ran out of time still
     // reports the answers it had witnessed (without waiting for names).
     if (const auto ended = ctx.err(); ended && ended->isCanceled()) return;
-    std::vector<std::pair<std::string, std::string>> found;  // IP, MAC
-    for (const auto& [address, hardwareAddress] : witness.answered()) {
-        auto ip = address.toString();
-        auto mac = formatMAC(hardwareAddress);
-        if (!isUnusableMAC(mac) && !state.isSeen(ip)) found.emplace_back(std::move(ip), std::move(mac));
+    std::vector<std::pair<Device, bool>> devices;  // with whether its hint is a stand-in
+    for (const auto& [address, resolution] : found) {
+        Device device{address.toString(), formatMAC(resolution.hardwareAddress), {}, {}};
+        if (isUnusableMAC(device.MAC) || state.isSeen(device.IP)) continue;
+        bool placeholder = false;
+        if (resolution.confirmedBeforeScan) {
+            device.LocalHint = notRecheckedHint(*resolution.confirmedBeforeScan);
+            device.Rechecked = false;
+        } else {
+            device.LocalHint = state.firstHint(device.IP);
+            placeholder = device.LocalHint.empty();
+            if (placeholder) device.LocalHint = kArpOnlyHint;
+        }
+        devices.emplace_back(std::move(device), placeholder);
     }
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
-        for (auto i = next.fetch_add(1); i < found.size(); i = next.fetch_add(1)) {
-            auto& [ip, mac] = found[i];
-            auto hint = state.firstHint(ip);
-            const bool placeholder = hint.empty();
-            if (placeholder) hint = kArpOnlyHint;
-            auto name = lookupPTRName(ctx, *Ipv4::parse(ip), kNameTimeout);
-            state.addDevice(Device{ip, mac, std::move(name), std::move(hint)}, placeholder);
+        for (auto i = next.fetch_add(1); i < devices.size(); i = next.fetch_add(1)) {
+            auto& [device, placeholder] = devices[i];
+            device.Hostname = lookupPTRName(ctx, *Ipv4::parse(device.IP), kNameTimeout);
+            state.addDevice(std::move(device), placeholder);
         }
     };
     std::vector<std::jthread> workers;
-    for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), nameConcurrency); ++i) workers.emplace_back(worker);
+    for (std::size_t i = 0; i < std::min<std::size_t>(devices.size(), nameConcurrency); ++i) workers.emplace_back(worker);
+}
+
+void reportArpAnswers(const Context& ctx, const ArpWitness& witness, ScanState& state) {
+    std::vector<std::pair<Ipv4, platform::Resolution>> found;
+    for (const auto& [address, hardwareAddress] : witness.answered()) found.emplace_back(address, hardwareAddress);
+    reportSilent(ctx, found, state);
+}
+
+// Hands the witness every host not reported yet that answers when asked
+// after its entry from before the scan; returns those that nothing could
+// check again.
+std::vector<std::pair<Ipv4, platform::Resolution>> confirmKnownSilent(const Context& ctx,
+                                                                       const sendARPResolver& resolver,
+                                                                       const std::vector<Ipv4>& hosts,
+                                                                       ArpWitness& witness, ScanState& state) {
+    std::vector<Ipv4> silent;
+    for (const auto host : hosts) {
+        if (!state.isSeen(host.toString())) silent.push_back(host);
+    }
+    std::mutex uncheckedLock;
+    std::vector<std::pair<Ipv4, platform::Resolution>> unchecked;
+    resolver.confirmKnown(ctx, silent, [&](Ipv4 address, const platform::Resolution& found) {
+        if (!found.confirmedBeforeScan) {
+            return witness.report(address, platform::NeighbourNews::Answered, found.hardwareAddress);
+        }
+        std::lock_guard guard(uncheckedLock);
+        unchecked.emplace_back(address, found);
+    });
+    return unchecked;
 }
 
 }  // namespace
@@ -169,12 +207,23 @@ ScanOption WithSubnet(LocalSubnet subnet) {
 }
 
 std::optional<std::string> sendARPResolver::lookup(const Context& ctx, std::string_view ip) const {
+    return find(ctx, ip, false);
+}
+
+std::optional<std::string> sendARPResolver::lookupAnswered(const Context& ctx, std::string_view ip) const {
+    return find(ctx, ip, true);
+}
+
+std::optional<std::string> sendARPResolver::find(const Context& ctx, std::string_view ip, bool answered) const {
     if (ctx.done()) return std::nullopt;
     const auto address = Ipv4::parse(ip);
     if (!address) return std::nullopt;
-    const auto mac = arp_.resolve(ctx, *address);
-    if (!mac) return std::nullopt;
-    return formatMAC(*mac);
+    if (answered) {
+        const auto mac = arp_.resolveAnswered(ctx, *address);
+        return mac ? std::optional(formatMAC(*mac)) : std::nullopt;
+    }
+    const auto found = arp_.resolve(ctx, *address);
+    return found ? std::optional(formatMAC(found->hardwareAddress)) : std::nullopt;
 }
 
 std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback& on,
@@ -214,12 +263,13 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
     // What the kernel learns from the sweep's own packets: a host that
     // answers ARP is there even when its echo reply never comes.
     ArpWitness witness(hosts);
-    auto watch = resolver.watch([&](Ipv4 address, platform::NeighbourNews news, const platform::HardwareAddress& mac) {
-        witness.report(address, news, mac);
-    });
+    auto watch =
+        resolver.watch(ctx, [&](Ipv4 address, platform::NeighbourNews news, const platform::HardwareAddress& mac) {
+            witness.report(address, news, mac);
+        });
     auto onAlive = [&](Ipv4 host, int ttl) {
         const auto ip = host.toString();
-        const auto mac = resolver.lookup(ctx, ip);
+        const auto mac = resolver.lookupAnswered(ctx, ip);
         if (!mac || isUnusableMAC(*mac)) return;
         auto hint = state.firstHint(ip);
         const bool guessed = hint.empty();
@@ -234,13 +284,23 @@ std::expected<void, Error> ScanStream(const Context& ctx, const ProgressCallback
         std::call_once(tableRead, [&] { resolver.readTable(ctx); });
         return witness.worthAsking(host);
     };
-    SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeTurnDone(); }, subnet.Interface, worthAsking);
+    const auto swept =
+        SweepAliveStream(ctx, hosts, onAlive, [&] { state.probeTurnDone(); }, subnet.Interface, worthAsking);
+    if (!swept) return std::unexpected(swept.error());
+    // A silent host the kernel knew before the scan left no news in the
+    // table: only asking tells whether it is still there.
+    std::vector<std::pair<Ipv4, platform::Resolution>> unchecked;
+    std::jthread knownAsked([&] { unchecked = confirmKnownSilent(ctx, resolver, hosts, witness, state); });
     // While the browsers still run, then once more for the answers the kernel
     // got meanwhile (retries of lost ARP replies).
     reportArpAnswers(ctx, witness, state);
     mdnsBrowser.join();
     ssdpBrowser.join();
+    knownAsked.join();
     reportArpAnswers(ctx, witness, state);
+    // Answers of this scan first: an entry confirmed meanwhile is no longer
+    // one nothing checked.
+    reportSilent(ctx, unchecked, state);
     watch = {};
     // A device reported while a browser handed over its answers.
     state.reportBetterHints();

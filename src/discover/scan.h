@@ -61,11 +61,23 @@ class sendARPResolver final : public macResolver {
 public:
     explicit sendARPResolver(std::string_view interfaceName) : arp_(interfaceName) {}
     std::optional<std::string> lookup(const Context& ctx, std::string_view ip) const override;
+    // lookup for a host that answered an echo request of this scan
+    // (platform::ArpResolver::resolveAnswered).
+    std::optional<std::string> lookupAnswered(const Context& ctx, std::string_view ip) const;
+    // Asks after known hosts that nothing confirmed (platform::ArpResolver::confirmKnown).
+    void confirmKnown(const Context& ctx, const std::vector<Ipv4>& addresses,
+                      const platform::ArpResolver::AnsweredCallback& on) const {
+        arp_.confirmKnown(ctx, addresses, on);
+    }
     // Follows the scanned interface's neighbour table (platform::ArpResolver::watch).
-    platform::NeighbourWatch watch(platform::ArpResolver::NewsCallback on) const { return arp_.watch(std::move(on)); }
+    platform::NeighbourWatch watch(const Context& ctx, platform::ArpResolver::NewsCallback on) const {
+        return arp_.watch(ctx, std::move(on));
+    }
     void readTable(const Context& ctx) const { arp_.readTable(ctx); }
 
 private:
+    std::optional<std::string> find(const Context& ctx, std::string_view ip, bool answered) const;
+
     platform::ArpResolver arp_;
 };
 

@@ -14,6 +14,7 @@ namespace qv::platform {
 // One ICMP message that arrived, without its IP header.
 struct IcmpPacket {
     std::vector<std::uint8_t> message;
+    Ipv4 source;  // who sent it
     int ttl = 0;  // the IP TTL of the packet; 0 when the system did not say
 };
 

@@ -10,11 +10,13 @@
 namespace qv::rawscan {
 
 std::expected<Coverage, Error> stream(const Context& ctx, std::string_view interfaceName,
-                                      const std::vector<Ipv4>& hosts, const ResultCallback& on, Resolver resolve) {
+                                      const std::vector<Ipv4>& hosts, const ResultCallback& on, Resolver resolve,
+                                      std::optional<std::chrono::steady_clock::time_point> scanStart) {
     if (ctx.done() || hosts.empty()) return Coverage{0, hosts.size()};
     std::unique_ptr<platform::ArpResolver> system;
     if (!resolve) {
-        system = std::make_unique<platform::ArpResolver>(interfaceName);
+        system = std::make_unique<platform::ArpResolver>(interfaceName,
+                                                         scanStart.value_or(std::chrono::steady_clock::now()));
         resolve = [&system](const Context& probeCtx, Ipv4 address) { return system->resolve(probeCtx, address); };
     }
 
@@ -26,7 +28,9 @@ std::expected<Coverage, Error> stream(const Context& ctx, std::string_view inter
         while (!ctx.done()) {
             const auto i = next.fetch_add(1);
             if (i >= hosts.size()) return;
-            if (auto mac = resolve(ctx, hosts[i])) on(Result{hosts[i], *mac});
+            if (auto found = resolve(ctx, hosts[i])) {
+                on(Result{hosts[i], found->hardwareAddress, found->confirmedBeforeScan});
+            }
         }
     };
     const auto workers = std::min<std::size_t>(sendARPConcurrency, hosts.size());
@@ -39,10 +43,11 @@ std::expected<Coverage, Error> stream(const Context& ctx, std::string_view inter
 }
 
 std::expected<Coverage, Error> StreamElevated(const Context& ctx, std::string_view interfaceName,
-                                              std::string_view cidr, const ResultCallback& on) {
+                                              std::string_view cidr, const ResultCallback& on,
+                                              std::optional<std::chrono::steady_clock::time_point> scanStart) {
     auto hosts = hostsInCIDR(cidr);
     if (!hosts) return std::unexpected(hosts.error());
-    return stream(ctx, interfaceName, *hosts, on);
+    return stream(ctx, interfaceName, *hosts, on, {}, scanStart);
 }
 
 }  // namespace qv::rawscan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -13,10 +14,13 @@
 
 namespace qv::rawscan {
 
-// One host that answered ARP.
+// One host that answered ARP, or whose entry the kernel had confirmed shortly
+// before the scan and nothing could check again (ConfirmedBeforeScan set:
+// platform::Resolution).
 struct Result {
     Ipv4 IP;
     platform::HardwareAddress MAC{};
+    std::optional<std::chrono::milliseconds> ConfirmedBeforeScan{};
 };
 
 // Called from the probing threads, up to sendARPConcurrency at once.
@@ -24,7 +28,7 @@ using ResultCallback = std::function<void(const Result&)>;
 
 // Resolves one address; blocks until it answers, resolution gives up or the
 // context ends.
-using Resolver = std::function<std::optional<platform::HardwareAddress>(const Context&, Ipv4)>;
+using Resolver = std::function<std::optional<platform::Resolution>(const Context&, Ipv4)>;
 
 inline constexpr int sendARPConcurrency = 32;
 
@@ -39,13 +43,16 @@ struct Coverage {
 // probe starts (an ended context probes nothing) and the probes in flight
 // stop waiting. Returns when every started probe has finished, with how far the
 // sweep got. `resolve` defaults to the system's ARP facility on
-// `interfaceName`, set up once per sweep.
+// `interfaceName`, set up once per sweep; what the neighbour table learnt
+// since `scanStart` (default: the sweep's start) counts without asking again.
 std::expected<Coverage, Error> stream(const Context& ctx, std::string_view interfaceName,
-                                      const std::vector<Ipv4>& hosts, const ResultCallback& on, Resolver resolve = {});
+                                      const std::vector<Ipv4>& hosts, const ResultCallback& on, Resolver resolve = {},
+                                      std::optional<std::chrono::steady_clock::time_point> scanStart = {});
 
 // hostsInCIDR, then stream, in this process (no privileges are needed here).
 // A rejected range returns hostsInCIDR's error unchanged.
 std::expected<Coverage, Error> StreamElevated(const Context& ctx, std::string_view interfaceName,
-                                              std::string_view cidr, const ResultCallback& on);
+                                              std::string_view cidr, const ResultCallback& on,
+                                              std::optional<std::chrono::steady_clock::time_point> scanStart = {});
 
 }  // namespace qv::rawscan

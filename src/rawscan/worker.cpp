@@ -11,6 +11,7 @@ std::string wireLine(const Result& result) {
     nlohmann::ordered_json line;
     line["ip"] = result.IP.toString();
     line["mac"] = formatMAC(result.MAC);
+    line["rechecked"] = !result.ConfirmedBeforeScan;
     return jsonText(line);
 }
 

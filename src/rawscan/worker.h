@@ -19,7 +19,8 @@ using LineWriter = std::function<void(std::string_view line)>;
 inline constexpr auto rawScanWorkerTimeout = std::chrono::seconds(30);
 
 // The worker body: sweeps `cidr` and writes one JSON line per answering host,
-// {"ip":"…","mac":"…"}, then the closing line
+// {"ip":"…","mac":"…","rechecked":true} (false for an entry that nothing
+// could check during this run: Result::ConfirmedBeforeScan), then the closing line
 // {"ip":"","mac":"","done":true,"probed":N,"total":M}: how many of the
 // range's M addresses were probed before the deadline or a stop.
 // A rejected range writes nothing and returns its error.

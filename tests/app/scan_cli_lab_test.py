@@ -2,10 +2,11 @@
 """quorvalan-scan against the lab: JSON lines with "This device" first and a
 closing summary; every registered MAC with its vendor from the IEEE registry
 on this computer, no placeholder taken for a vendor, and the names the lab's
-devices announce, late ones included; --advanced adds the hosts that drop
-ICMP; Ctrl-C (SIGINT) stops the scan, still prints what was found and says it
-was stopped; a range off the lab's link is refused and one without host
-addresses ends non-zero."""
+devices announce, late ones included; the hosts that drop ICMP are found by
+their ARP answer, also by a scan run right after another one, whose entries
+nobody can check again (those are marked "rechecked": false); Ctrl-C (SIGINT)
+stops the scan, still prints what was found and says it was stopped; a range
+off the lab's link is refused and one without host addresses ends non-zero."""
 import json
 import os
 import signal
@@ -35,8 +36,13 @@ def check(lines, expected_ips, label, also_ips=frozenset()):
             or done.get("stopped") is not False or done.get("probed") != 254 or done.get("total") != 254):
         failures.append(f"{label}: bad closing line {done}")
     if not devices or {k: v for k, v in devices[0].items() if k != "vendor"} != {
-            "ip": truth["scanner"]["ip"], "mac": truth["scanner"]["mac"], "hostname": "", "local_hint": "This device"}:
+            "ip": truth["scanner"]["ip"], "mac": truth["scanner"]["mac"], "hostname": "", "local_hint": "This device",
+            "rechecked": True}:
         failures.append(f"{label}: first device is not this computer: {devices[:1]}")
+    # A host that answered ping answered through its entry: checked.
+    unchecked = {d["ip"] for d in devices if d.get("rechecked") is not True}
+    if unchecked & pinging:
+        failures.append(f"{label}: ping hosts marked as not re-checked: {sorted(unchecked & pinging)}")
     macs = {d["ip"]: d["mac"] for d in devices}
     if len(macs) != len(devices):
         failures.append(f"{label}: an address was reported twice")
@@ -78,12 +84,10 @@ def check_announced(lines, label):
 
 pinging = {h["ip"] for h in truth["hosts"] if h["answers_ping"]}
 arp_answering = {h["ip"]: h["mac"] for h in truth["hosts"] if h["answers_arp"]}
-# A normal scan finds the hosts that only answer ARP by their answer to the
-# sweep's own request, unless a stale entry made the kernel wait to ask.
-ping_silent = set(arp_answering) - pinging
-check(scan(), pinging, "scan", ping_silent)
+# Each scan follows the last within seconds.
+check(scan(), set(arp_answering), "scan")
 check(scan("--advanced"), set(arp_answering), "advanced")
-check(scan("--interface", truth["scanner"]["interface"]), pinging, "--interface", ping_silent)
+check(scan("--interface", truth["scanner"]["interface"]), set(arp_answering), "--interface")
 
 # Interrupted once it has reported this computer (its first line, written
 # after Ctrl-C is handled; a fixed delay races the start on a loaded machine):

@@ -65,11 +65,14 @@ TEST(ScanPrinter, WritesJSONLinesAndTheClosingSummary) {
     ScanPrinter printer(true, false, [&](std::string_view s) { out += s; }, [&](std::string_view s) { err += s; });
     printer.device({"10.0.0.2", "0a:00:00:00:00:02", "nas.lan", "Linux/macOS/Unix (TTL 64)"});
     printer.progress(3, 254);
-    printer.finish(ended("10.0.0.9", 24, 1, 254, 254));
+    printer.device({"10.0.0.3", "0a:00:00:00:00:03", "", "Not re-checked: last seen 12 s before this scan", false});
+    printer.finish(ended("10.0.0.9", 24, 2, 254, 254));
     EXPECT_EQ(out,
               "{\"ip\":\"10.0.0.2\",\"mac\":\"0a:00:00:00:00:02\",\"hostname\":\"nas.lan\","
-              "\"local_hint\":\"Linux/macOS/Unix (TTL 64)\"}\n"
-              "{\"done\":true,\"subnet\":\"10.0.0.9/24\",\"devices\":1,\"duration_ms\":3250,"
+              "\"local_hint\":\"Linux/macOS/Unix (TTL 64)\",\"rechecked\":true}\n"
+              "{\"ip\":\"10.0.0.3\",\"mac\":\"0a:00:00:00:00:03\",\"hostname\":\"\","
+              "\"local_hint\":\"Not re-checked: last seen 12 s before this scan\",\"rechecked\":false}\n"
+              "{\"done\":true,\"subnet\":\"10.0.0.9/24\",\"devices\":2,\"duration_ms\":3250,"
               "\"stopped\":false,\"probed\":254,\"total\":254}\n");
     EXPECT_EQ(err, "");
 }
@@ -152,7 +155,7 @@ TEST(ScanPrinter, JSONEscapesControlsAndHiddenCharacters) {
     ScanPrinter printer(true, false, [&](std::string_view s) { out += s; }, [](std::string_view) {});
     printer.device({"10.0.0.3", "0a:00:00:00:00:03", "csi\xc2\x9b" "31m", "gpj\xe2\x80\xae" "exe\xe2\x81\xa6"});
     EXPECT_EQ(out, "{\"ip\":\"10.0.0.3\",\"mac\":\"0a:00:00:00:00:03\",\"hostname\":\"csi\\u009b31m\","
-                   "\"local_hint\":\"gpj\\u202eexe\\u2066\"}\n");
+                   "\"local_hint\":\"gpj\\u202eexe\\u2066\",\"rechecked\":true}\n");
 }
 
 TEST(ScanPrinter, HintsAnnouncedLaterAreAnUpdateLineOrClosingLines) {
@@ -203,13 +206,13 @@ TEST(ScanPrinter, NamesTheVendorFromTheRegistryOnThisComputer) {
     for (const auto& device : devices) jsonPrinter.device(device);
     EXPECT_EQ(json,
               "{\"ip\":\"10.0.0.2\",\"mac\":\"3c:22:fb:00:00:02\",\"hostname\":\"\",\"local_hint\":\"\","
-              "\"vendor\":\"Apple, Inc.\"}\n"
+              "\"vendor\":\"Apple, Inc.\",\"rechecked\":true}\n"
               "{\"ip\":\"10.0.0.3\",\"mac\":\"00:1b:63:00:00:03\",\"hostname\":\"tv\",\"local_hint\":\"\","
-              "\"vendor\":null}\n"
+              "\"vendor\":null,\"rechecked\":true}\n"
               "{\"ip\":\"10.0.0.4\",\"mac\":\"74:1a:e0:90:00:04\",\"hostname\":\"\",\"local_hint\":\"\","
-              "\"vendor\":null}\n"
+              "\"vendor\":null,\"rechecked\":true}\n"
               "{\"ip\":\"10.0.0.5\",\"mac\":\"0a:00:00:00:00:05\",\"hostname\":\"\",\"local_hint\":\"\","
-              "\"vendor\":null}\n");
+              "\"vendor\":null,\"rechecked\":true}\n");
 
     EXPECT_TRUE(parseScanCommandLine(Args{"--no-vendor"})->noVendor);
 }

@@ -4,11 +4,24 @@ in the lab's scanner namespace (qv_add_lab_test). Checks, as nobody and as root:
 
 - with a fresh neighbour table, a normal scan finds every host that answers
   ARP, the ones that ignore ping too, each with its true MAC;
+- on a table a previous scan left (STALE entries), a normal scan finds the
+  ping-silent hosts too (as nobody it waits for the kernel's check of those
+  entries; as root it asks at once, also behind a REACHABLE entry); as nobody
+  behind a REACHABLE entry, which nobody can check, it reports them with that
+  entry's MAC, marked "rechecked": false;
+- a host that answers ping is reported with its STALE entry's MAC without
+  waiting for the kernel's check (delay_first_probe_time raised to 30 s);
 - a host that has left (its link down, its STALE entry still in the
-  scanner's table) is reported by no normal scan, advanced scan or worker run;
+  scanner's table, or a REACHABLE one confirmed just before the run) is
+  reported by no normal scan, advanced scan or worker run, except that
+  nobody reports the REACHABLE one marked "rechecked": false (never as
+  checked);
+- a host that was away when the kernel last asked (a FAILED entry seconds
+  old) and is back is found by the worker;
 - an address whose STALE entry names another device's MAC is reported with
-  the MAC of the device that answers now (advanced scan, worker), and never
-  with the old one;
+  the MAC of the device that answers now (advanced scan, worker, normal scan
+  as root), and never with the old one, also when that device asks for the
+  scanner's MAC while the kernel checks the old entry;
 - Ctrl-C during the sweep and during the ARP pass ends the scan, with its
   closing line, within a bound that a loaded machine meets.
 
@@ -16,6 +29,7 @@ Exits 77 outside the lab."""
 import json
 import os
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -93,11 +107,82 @@ def silent_hosts_found(user):
     print(f"scan as {user}: {len(found)} devices, ping-silent {sorted(set(silent) & set(found))}")
 
 
+def plant(ips, nud):
+    for ip in ips:
+        neigh("replace", ip, "lladdr", hosts[ip]["mac"], "dev", iface, "nud", nud)
+
+
+def known_silent_hosts_found(user, nud):
+    neigh("flush", "dev", iface)
+    silent = [ip for ip, h in hosts.items() if h["answers_arp"] and not h["answers_ping"]]
+    plant(silent, nud)
+    found = scan(user)
+    # Only root can ask behind an entry the kernel holds REACHABLE.
+    rechecked = user == "root" or nud != "reachable"
+    for ip in silent:
+        mac, marked = found.get(ip, {}).get("mac"), found.get(ip, {}).get("rechecked")
+        check(mac == hosts[ip]["mac"], f"scan as {user}, {nud} entries: ping-silent {ip} reported with {mac}")
+        check(marked is rechecked, f"scan as {user}, {nud} entries: ping-silent {ip} rechecked {marked}")
+        if not rechecked:
+            hint = found.get(ip, {}).get("local_hint", "")
+            check(hint.startswith("Not re-checked: last seen "), f"scan as {user}: {ip} hint {hint!r}")
+
+
+def delay_setting(value=None):
+    path = f"/proc/sys/net/ipv4/neigh/{iface}/delay_first_probe_time"
+    if value is not None:
+        with open(path, "w") as f:
+            f.write(str(value))
+    return open(path).read().strip()
+
+
+def answered_stale_hosts_taken_at_once(user):
+    neigh("flush", "dev", iface)
+    pinged = [ip for ip, h in hosts.items() if h["answers_ping"]]
+    plant(pinged, "stale")
+    delay = delay_setting()
+    delay_setting(30)
+    try:
+        started = time.monotonic()
+        found = scan(user)
+        took = time.monotonic() - started
+    finally:
+        delay_setting(delay)
+    for ip in pinged:
+        mac = found.get(ip, {}).get("mac")
+        check(mac == hosts[ip]["mac"], f"scan as {user}, stale entries: {ip} reported with {mac}")
+    check(took < 15, f"scan as {user}, stale entries: took {took:.1f} s, as if it waited for the kernel's check")
+    print(f"scan as {user}, stale entries of ping hosts, 30 s probe delay: {took:.1f} s")
+
+
 def gone_host_not_reported(user):
-    for name, run in runs(user):
-        neigh("replace", GONE_IP, "lladdr", hosts[GONE_IP]["mac"], "dev", iface, "nud", "stale")
-        found = run()
-        check(GONE_IP not in found, f"{name}: the departed {GONE_IP} was reported")
+    for nud in ("stale", "reachable"):
+        for name, run in runs(user):
+            plant([GONE_IP], nud)
+            found = run()
+            if user != "root" and nud == "reachable":
+                # Nobody can check such an entry: shown as it is, marked.
+                gone = found.get(GONE_IP, {})
+                check(gone.get("mac") == hosts[GONE_IP]["mac"] and gone.get("rechecked") is False,
+                      f"{name}: the departed {GONE_IP} ({nud}) reported as {gone}")
+            else:
+                check(GONE_IP not in found, f"{name}: the departed {GONE_IP} ({nud}) was reported")
+
+
+def returned_host_found(user):
+    """The host's link is down while the kernel asks, up again right after."""
+    subprocess.run(["ip", "-n", switch_ns, "link", "set", gone_port, "down"], check=True)
+    neigh("flush", "dev", iface)
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
+        udp.sendto(b"x", (GONE_IP, 9))  # the kernel asks for it, and fails
+    deadline = time.monotonic() + 8
+    while "FAILED" not in subprocess.run(["ip", "neigh", "show", GONE_IP, "dev", iface], capture_output=True,
+                                         text=True).stdout and time.monotonic() < deadline:
+        time.sleep(0.2)
+    subprocess.run(["ip", "-n", switch_ns, "link", "set", gone_port, "up"], check=True)
+    found = worker(user)
+    mac = found.get(GONE_IP, {}).get("mac")
+    check(mac == hosts[GONE_IP]["mac"], f"worker as {user}: {GONE_IP}, back after a failure, reported with {mac}")
 
 
 def reused_address_shows_new_mac(user):
@@ -106,8 +191,43 @@ def reused_address_shows_new_mac(user):
         found = run()
         mac = found.get(REUSED_IP, {}).get("mac")
         check(mac != OLD_MAC, f"{name}: {REUSED_IP} reported with the old MAC")
-        if "scan as" not in name:  # the normal scan's echo goes to the old MAC and may go unanswered
+        # The normal scan's echo goes to the old MAC; without privileges only
+        # the kernel's broadcast, after its unicast checks failed (some 8 s),
+        # would find the new device, longer than a normal scan waits.
+        if name != "scan as nobody":
             check(mac == hosts[REUSED_IP]["mac"], f"{name}: {REUSED_IP} reported with {mac}")
+
+
+# Run in a host's namespace: one ARP request for ADDRESS, as that host's kernel
+# sends when it wants to reach the scanner.
+ASK_FOR = """
+import socket, sys
+mac, ip, target = bytes.fromhex(sys.argv[1].replace(":", "")), socket.inet_aton(sys.argv[2]), socket.inet_aton(sys.argv[3])
+arp = bytes.fromhex("0001080006040001") + mac + ip + bytes(6) + target
+with socket.socket(socket.AF_PACKET, socket.SOCK_RAW) as s:
+    s.bind(("eth0", 0))
+    s.send(b"\\xff" * 6 + mac + b"\\x08\\x06" + arp)
+"""
+
+
+def reused_address_asks_during_check(user):
+    """The device now at the address asks for the scanner's MAC while the kernel
+    checks the old entry: the entry takes the new MAC, stale, and the kernel's
+    check ends without an answer or a failure."""
+    neigh("replace", REUSED_IP, "lladdr", OLD_MAC, "dev", iface, "nud", "stale")
+    proc = subprocess.Popen(as_user(user, [worker_binary, "--raw-scan-worker", iface, cidr]), stdout=subprocess.PIPE,
+                            text=True)
+    time.sleep(2)
+    host = hosts[REUSED_IP]
+    subprocess.run(["ip", "netns", "exec", host["namespace"], "/usr/bin/python3", "-c", ASK_FOR, host["mac"],
+                    REUSED_IP, truth["scanner"]["ip"]], check=True)
+    try:
+        out, _ = proc.communicate(timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, _ = proc.communicate()
+    mac = devices(out).get(REUSED_IP, {}).get("mac")
+    check(mac == host["mac"], f"worker as {user}, new device asking meanwhile: {REUSED_IP} reported with {mac}")
 
 
 def stop_ends_promptly(user, options, after):
@@ -136,12 +256,18 @@ gone_port = "p-" + hosts[GONE_IP]["namespace"][len(truth["namespaces"]["prefix"]
 try:
     for user in ("nobody", "root"):
         silent_hosts_found(user)
+    for user, nud in (("nobody", "stale"), ("nobody", "reachable"), ("root", "stale"), ("root", "reachable")):
+        known_silent_hosts_found(user, nud)
+    answered_stale_hosts_taken_at_once("nobody")
     subprocess.run(["ip", "-n", switch_ns, "link", "set", gone_port, "down"], check=True)
     for user in ("nobody", "root"):
         gone_host_not_reported(user)
     subprocess.run(["ip", "-n", switch_ns, "link", "set", gone_port, "up"], check=True)
     for user in ("nobody", "root"):
+        returned_host_found(user)
+    for user in ("nobody", "root"):
         reused_address_shows_new_mac(user)
+    reused_address_asks_during_check("nobody")
     for user in ("nobody", "root"):
         stop_ends_promptly(user, [], 0.8)             # during the sweep
         stop_ends_promptly(user, ["--advanced"], 4.5)  # during the ARP pass

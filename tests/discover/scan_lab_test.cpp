@@ -157,7 +157,10 @@ TEST(ScanLab, FindsEveryPingAnsweringHostWithItsMACNameAndTTLGuess) {
             ++silent;
             if (byIP.contains(ip)) {
                 EXPECT_EQ(byIP[ip].MAC, host.mac) << ip;
-                EXPECT_EQ(byIP[ip].LocalHint, kArpOnlyHint) << ip;
+                // Without privileges, an entry still REACHABLE from the lab
+                // test before cannot be checked: reported, marked so.
+                if (byIP[ip].Rechecked) EXPECT_EQ(byIP[ip].LocalHint, kArpOnlyHint) << ip;
+                else EXPECT_TRUE(byIP[ip].LocalHint.starts_with("Not re-checked: last seen ")) << ip;
             }
             continue;
         }

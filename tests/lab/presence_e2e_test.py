@@ -103,7 +103,7 @@ def name_device(session, window, ip):
     search(window, "")
 
 
-def check_comparison(window, final, added, removed, flaky):
+def check_comparison(window, final, added, removed):
     """The status counts, the New badges and the missing list name exactly the hosts that joined and left."""
     import window_driver
     m = re.search(r" (\d+) new since (Today|Yesterday), \d\d:\d\d( \u00B7 (\d+) missing)?\.$", final)
@@ -112,13 +112,13 @@ def check_comparison(window, final, added, removed, flaky):
     rows = rows_by_ip(window)
     new = {ip for ip, r in rows.items() if r[4].startswith("New,") or r[4] == "New"}
     private = {ip for ip, r in rows.items() if r[4].startswith("New private address")}
-    if added["ip"] not in new or new - {added["ip"]} - flaky:
+    if new != {added["ip"]}:
         fail(f"second scan: rows marked New {sorted(new)}, expected {added['ip']}")
-    if private - flaky:
+    if private:
         fail(f"second scan: rows marked as a new private address {sorted(private)}")
     lines = [window.text(n) for n in window.find_all(lambda n: "Not seen since " in window_driver.text_of(n))]
     gone = {ip for ip in re.findall(r"\u00B7  (\d+\.\d+\.\d+\.\d+)  \u00B7", " ".join(lines))}
-    if removed["ip"] not in gone or gone - {removed["ip"]} - flaky:
+    if gone != {removed["ip"]}:
         fail(f"second scan: missing list {lines}, expected only {removed['ip']}")
     if m and (int(m.group(1)) != len(new) or int(m.group(4) or 0) != len(gone)):
         fail(f"second scan: the status counts differ from the rows: {final!r}, new {sorted(new)}, gone {sorted(gone)}")
@@ -149,8 +149,6 @@ def main():
     hosts = [h for h in truth["hosts"] if h["role"] == "host" and h["answers_ping"] and not randomized(h["mac"])
              and h.get("name")]
     removed, added = hosts[0], hosts[1]
-    # Hosts that answer only ARP are found by some scans and not others.
-    flaky = {h["ip"] for h in truth["hosts"] if not h["answers_ping"]}
     note(f"taking away {removed['ip']} ({removed['name']}), adding {added['ip']} ({added['name']})")
 
     OUT = pathlib.Path(args.out)
@@ -180,7 +178,7 @@ def main():
             set_link(removed, False)
             set_link(added, True)
             final = scan(window, "second scan", " since ")
-            check_comparison(window, final, added, removed, flaky)
+            check_comparison(window, final, added, removed)
             session.screenshot(session.window_id(), OUT / "presence-window.png")
             name_device(session, window, added["ip"])
             if rows_by_ip(window).get(added["ip"], [""])[0] != NAME:

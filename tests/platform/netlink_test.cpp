@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -73,7 +74,6 @@ TEST(NeighbourMessages, ReadsStatesAddressesAndAgesOfIPv4Entries) {
     EXPECT_EQ(formatMAC(dump[0].hardwareAddress), "f0:99:bf:21:6c:11");
     EXPECT_EQ(dump[0].sinceUpdate, 2500ms);
     EXPECT_EQ(dump[0].sinceConfirmed, 1200ms);
-    EXPECT_TRUE(dump[0].reachable);
     EXPECT_FALSE(dump[0].permanent);
     EXPECT_TRUE(dump[0].fromDump);
     EXPECT_EQ(dump[1].state, NeighbourState::Failed);
@@ -84,11 +84,33 @@ TEST(NeighbourMessages, ReadsStatesAddressesAndAgesOfIPv4Entries) {
     EXPECT_FALSE(dumpDone);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].state, NeighbourState::Resolved);  // stale still names the host
-    EXPECT_FALSE(events[0].reachable);                     // but is no proof that it is there
     EXPECT_EQ(events[0].sinceConfirmed, 1200ms);
     EXPECT_FALSE(events[0].fromDump);
     EXPECT_EQ(events[1].address.toString(), "10.77.0.99");
     EXPECT_EQ(events[1].state, NeighbourState::Absent);
+}
+
+// Whether and how far the kernel checks an entry, as the state of the first event.
+TEST(NeighbourMessages, TellHowFarTheCheckOfAStaleEntryHasGot) {
+    const struct {
+        std::uint8_t state;
+        StaleCheck check;
+        bool reachable;  // the kernel will not check it until that lapses
+    } cases[] = {{0x04 /* STALE */, StaleCheck::None, false},
+                 {0x08 /* DELAY */, StaleCheck::Delaying, false},
+                 {0x10 /* PROBE */, StaleCheck::Probing, false},
+                 {0x02 /* REACHABLE */, StaleCheck::None, true}};
+    for (const auto& c : cases) {
+        alignas(4) std::uint8_t bytes[sizeof kEvents];
+        std::copy(std::begin(kEvents), std::end(kEvents), bytes);
+        bytes[24] = c.state;  // ndm_state of the first message
+        bool dumpDone = false;
+        const auto events = parseAll(bytes, dumpDone);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].state, NeighbourState::Resolved) << int(c.state);
+        EXPECT_EQ(events[0].staleCheck, c.check) << int(c.state);
+        EXPECT_EQ(events[0].reachable, c.reachable) << int(c.state);
+    }
 }
 
 }  // namespace

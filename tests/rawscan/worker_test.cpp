@@ -8,8 +8,10 @@ namespace qv::rawscan {
 namespace {
 
 TEST(WireLine, IsCompactJSONInKeyOrder) {
-    Result result{*Ipv4::parse("10.77.0.2"), {0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}};
-    EXPECT_EQ(wireLine(result), R"({"ip":"10.77.0.2","mac":"0a:1b:2c:3d:4e:5f"})");
+    Result result{*Ipv4::parse("10.77.0.2"), {0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}, {}};
+    EXPECT_EQ(wireLine(result), R"({"ip":"10.77.0.2","mac":"0a:1b:2c:3d:4e:5f","rechecked":true})");
+    result.ConfirmedBeforeScan = std::chrono::seconds(12);
+    EXPECT_EQ(wireLine(result), R"({"ip":"10.77.0.2","mac":"0a:1b:2c:3d:4e:5f","rechecked":false})");
     // Readers of the first three keys see the same line as ever.
     EXPECT_EQ(closingWireLine({12, 254}), R"({"ip":"","mac":"","done":true,"probed":12,"total":254})");
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "base/context.h"
 #include "base/ipv4.h"
@@ -17,7 +20,7 @@ struct ArpLink {
 };
 
 // What the neighbour table already knows: an answer given since `since` (or a
-// hand-set address), a recent failure, or, for a resolution in progress, its
+// hand-set address), a failure since then, or, for a resolution in progress, its
 // outcome once the kernel is done. nullopt when the address has to be asked
 // for, also when the table holds a hardware address that nobody confirmed
 // since `since`.
@@ -32,6 +35,26 @@ std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const Co
 // first holds 5 s, then asks by unicast) or when `ctx` ends.
 std::optional<HardwareAddress> resolveThroughNeighbourTable(const Context& ctx, const NeighbourTable& table,
                                                             Ipv4 address, NeighbourTable::Clock::time_point since);
+
+// For an entry the kernel holds REACHABLE from before the sweep, which it does
+// not check until that lapses (15-45 s after its last answer): up to two ICMP
+// echo requests through it, from a socket bound to `interfaceName`. A reply
+// came through the MAC the entry held when its request left, so that MAC is
+// returned when the entry still holds it; nullopt when no reply comes within
+// about 1.6 s, the system refuses to send, or `ctx` ends, and at once when no
+// echo socket opens. Only a reply from `address` counts.
+std::optional<HardwareAddress> confirmByEcho(const Context& ctx, const NeighbourTable& table, Ipv4 address,
+                                             std::string_view interfaceName);
+
+// For each of `addresses` whose stale entry the kernel is checking (a packet
+// went through it), waits for the check's first probe to be answered: until
+// the kernel's delay_first_probe_time after that packet plus one probe's
+// wait, or `ctx` ends. Calls `on` for each entry confirmed since `since`. An
+// entry that is not being checked (REACHABLE, or STALE with nothing sent
+// through it) is passed over.
+void awaitStaleChecks(const Context& ctx, const NeighbourTable& table, const std::vector<Ipv4>& addresses,
+                      NeighbourTable::Clock::time_point since,
+                      const std::function<void(Ipv4, const HardwareAddress&)>& on);
 
 // NotSent: the system refused every request (a full send queue), so the
 // network was not asked.

@@ -23,8 +23,6 @@ constexpr auto kGiveUp = 5s;
 // Longer than the kernel's check of a stale entry: 5 s before the first
 // probe, then 3 unicast probes 1 s apart.
 constexpr auto kStaleGiveUp = 9500ms;
-// A failure this recent still holds: the kernel has just asked the network.
-constexpr auto kRecentFailure = 10s;
 // A resolution usually ends within this; past it without news, the table's
 // view may have missed the entry (its events are lost in bursts), so it is
 // read again.
@@ -85,7 +83,9 @@ std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const Co
             if (entry.trustedSince(since)) return entry.hardwareAddress;
             return std::nullopt;
         case NeighbourState::Failed:
-            if (Clock::now() - entry.changedAt < kRecentFailure) return std::optional<HardwareAddress>{};
+            // Only the kernel's asking during this scan tells: a device away
+            // then may be back now.
+            if (entry.changedAt >= since) return std::optional<HardwareAddress>{};
             return std::nullopt;
         case NeighbourState::Resolving: {
             // Someone already asked: wait for the kernel's answer instead of asking again.
@@ -106,20 +106,29 @@ std::optional<HardwareAddress> resolveThroughNeighbourTable(const Context& ctx, 
                                                             Ipv4 address, Clock::time_point since) {
     auto before = table.find(address);
     // A stale entry is checked by unicast to the hardware address it holds,
-    // after a delay. When that fails, the address may have passed to another
-    // device: a second datagram makes the kernel ask by broadcast.
-    const bool stale = before.state == NeighbourState::Resolved;
-    for (int pass = 0; pass < (stale ? 2 : 1); ++pass) {
+    // after a delay. That check ends in an answer, in a failure (the address
+    // may have passed to another device: a second datagram makes the kernel
+    // ask by broadcast), or, when the device now at the address asks for
+    // ours meanwhile, with the entry holding that device's MAC, stale again
+    // and no longer checked (a second datagram makes the kernel check it).
+    for (int pass = 0; pass < 2; ++pass) {
         if (!triggerResolution(ctx, table, address)) return std::nullopt;
+        const bool stale = before.state == NeighbourState::Resolved;
         // The kernel reports a resolution's end (an answer or a failure), not
         // always its start, so wait for news that came after the datagram.
-        const auto settled = waitOrRefresh(ctx, table, address, stale && pass == 0 ? kStaleGiveUp : kGiveUp,
+        auto ended = [&](const NeighbourTable::Entry& e) {
+            return e.news > before.news &&
+                   (e.state == NeighbourState::Failed ||
+                    (e.state == NeighbourState::Resolved && e.hardwareAddress != before.hardwareAddress));
+        };
+        const auto settled = waitOrRefresh(ctx, table, address, stale ? kStaleGiveUp : kGiveUp,
                                            [&](const NeighbourTable::Entry& e) {
-                                               return e.answeredSince(since) ||
-                                                      (e.news > before.news && e.state == NeighbourState::Failed);
+                                               return e.answeredSince(since) || ended(e);
                                            });
         if (settled.answeredSince(since)) return settled.hardwareAddress;
-        if (settled.state != NeighbourState::Failed || ctx.done()) return std::nullopt;
+        if (ctx.done() || !ended(settled)) return std::nullopt;
+        // A new entry's resolution asked by broadcast already.
+        if (!stale && settled.state == NeighbourState::Failed) return std::nullopt;
         before = settled;
     }
     return std::nullopt;

@@ -55,7 +55,10 @@ private:
         std::uint8_t buffer[1500];
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
         iovec iov{buffer, sizeof buffer};
+        sockaddr_in from{};
         msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
         msg.msg_iov = &iov;
         msg.msg_iovlen = 1;
         msg.msg_control = control;
@@ -64,6 +67,7 @@ private:
         if (n <= 0) return std::nullopt;
 
         IcmpPacket packet;
+        packet.source = Ipv4{ntohl(from.sin_addr.s_addr)};
         for (auto* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
             if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) std::memcpy(&packet.ttl, CMSG_DATA(c), sizeof(int));
         }

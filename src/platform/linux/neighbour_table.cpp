@@ -1,11 +1,15 @@
 #include "platform/linux/neighbour_table.h"
 
+#include <net/if.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 
 #include <array>
 #include <cerrno>
+#include <fstream>
+#include <optional>
+#include <string>
 
 namespace qv::platform {
 
@@ -18,29 +22,52 @@ using netlink::NeighbourState;
 // milliseconds; past this the table is not worth waiting for.
 constexpr auto kFirstDumpTimeout = 2s;
 
+// One whole number from a sysctl file of `interfaceName`; nullopt when unreadable.
+std::optional<long long> neighbourSetting(const char* interfaceName, const char* setting) {
+    std::ifstream file(std::string("/proc/sys/net/ipv4/neigh/") + interfaceName + "/" + setting);
+    long long value = 0;
+    if (!(file >> value) || value < 0) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
-std::unique_ptr<NeighbourTable> NeighbourTable::open(int interfaceIndex) {
+NeighbourTimers NeighbourTimers::of(int interfaceIndex) {
+    NeighbourTimers timers;
+    char name[IF_NAMESIZE] = {};
+    if (interfaceIndex <= 0 || !::if_indextoname(static_cast<unsigned>(interfaceIndex), name)) return timers;
+    if (auto delay = neighbourSetting(name, "delay_first_probe_time")) timers.firstProbeDelay = std::chrono::seconds(*delay);
+    if (auto retransmit = neighbourSetting(name, "retrans_time_ms")) timers.retransmit = std::chrono::milliseconds(*retransmit);
+    return timers;
+}
+
+std::unique_ptr<NeighbourTable> NeighbourTable::open(const Context& ctx, int interfaceIndex) {
     auto watch = netlink::openNeighbourWatch();
     UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!watch || !wake || !netlink::requestNeighbourDump(watch.get())) return nullptr;
     std::unique_ptr<NeighbourTable> table(new NeighbourTable(interfaceIndex, std::move(watch), std::move(wake)));
 
-    // Callers rely on the table being complete from the start.
+    // Callers rely on the table being complete from the start. A stop wakes
+    // the wait through the eventfd, which the reader thread later drains.
+    const int wakeFd = table->wake_.get();
+    const auto stop = ctx.onDone([wakeFd] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto ignored = ::write(wakeFd, &one, sizeof one);
+    });
     bool dumping = true, dumpWanted = false;
     const auto giveUp = Clock::now() + kFirstDumpTimeout;
     while (dumping) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
-        pollfd pfd{table->watch_.get(), POLLIN, 0};
-        if (left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0) return nullptr;
-        if (!table->drain(dumping, dumpWanted)) return nullptr;
+        std::array<pollfd, 2> fds{{{table->watch_.get(), POLLIN, 0}, {wakeFd, POLLIN, 0}}};
+        if (left <= 0 || ::poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0 || ctx.done()) return nullptr;
+        if (fds[0].revents != 0 && !table->drain(dumping, dumpWanted)) return nullptr;
     }
     table->reader_ = std::jthread([t = table.get()] { t->follow(); });
     return table;
 }
 
 NeighbourTable::NeighbourTable(int interfaceIndex, UniqueFd watch, UniqueFd wake)
-    : interfaceIndex_(interfaceIndex), watch_(std::move(watch)), wake_(std::move(wake)) {}
+    : interfaceIndex_(interfaceIndex), timers_(NeighbourTimers::of(interfaceIndex)), watch_(std::move(watch)), wake_(std::move(wake)) {}
 
 NeighbourTable::~NeighbourTable() {
     stopping_ = true;
@@ -62,7 +89,7 @@ NeighbourTable::Entry NeighbourTable::find(Ipv4 address) const {
 }
 
 bool NeighbourTable::Entry::answeredSince(Clock::time_point since) const {
-    return state == NeighbourState::Resolved && !permanent && (reachable || confirmedAt >= since);
+    return state == NeighbourState::Resolved && !permanent && confirmedAt >= since;
 }
 
 bool NeighbourTable::Entry::trustedSince(Clock::time_point since) const {
@@ -124,9 +151,21 @@ void NeighbourTable::apply(const netlink::NeighbourMessage& message, Clock::time
     // Every message carries the confirmation time, also a dump that repeats
     // the state: a REACHABLE entry is confirmed again without a change.
     entry.confirmedAt = now - message.sinceConfirmed;
-    entry.reachable = message.reachable;
     entry.permanent = message.permanent;
+    entry.reachable = message.reachable;
+    switch (message.staleCheck) {
+        case netlink::StaleCheck::Delaying: entry.probeDue = now - message.sinceUpdate + timers_.firstProbeDelay; break;
+        case netlink::StaleCheck::Probing: entry.probeDue = now - message.sinceUpdate; break;
+        case netlink::StaleCheck::None: entry.probeDue = {}; break;
+    }
     if (!(message.fromDump && unchanged)) {
+        // What the table held before its first read counts as held from the
+        // start; a later change, as held only from the news of it.
+        const bool newAddress =
+            entry.state != NeighbourState::Resolved || entry.hardwareAddress != message.hardwareAddress;
+        if (message.state == NeighbourState::Resolved && newAddress) {
+            entry.addressSince = dumpsDone_ == 0 ? Clock::time_point{} : now - message.sinceUpdate;
+        }
         entry.state = message.state;
         entry.hardwareAddress = message.hardwareAddress;
         entry.changedAt = message.fromDump ? now - message.sinceUpdate : now;

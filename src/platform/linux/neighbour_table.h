@@ -19,6 +19,19 @@
 
 namespace qv::platform {
 
+// The kernel's neighbour timers of one interface, as set in
+// /proc/sys/net/ipv4/neigh/<interface>/ (the kernel's defaults where that
+// cannot be read).
+struct NeighbourTimers {
+    // delay_first_probe_time: how long after a packet through a stale entry
+    // the kernel sends its first unicast probe.
+    std::chrono::milliseconds firstProbeDelay{5000};
+    // retrans_time_ms: how long each probe waits for its answer.
+    std::chrono::milliseconds retransmit{1000};
+
+    static NeighbourTimers of(int interfaceIndex);
+};
+
 // The kernel's IPv4 neighbour table of one interface, dumped once and then
 // kept current from its change events by a thread of its own (dumped again
 // when events were lost). Thread-safe.
@@ -31,14 +44,21 @@ public:
         HardwareAddress hardwareAddress{};
         Clock::time_point changedAt;    // when the kernel last changed it
         Clock::time_point confirmedAt;  // when the neighbour last proved its address
-        bool reachable = false;         // REACHABLE: confirmed within the kernel's reachable time
         bool permanent = false;         // set by hand, or needing no resolution
+        bool reachable = false;         // REACHABLE: the kernel checks it only once that lapses
         std::uint64_t news = 0;         // counts the messages that reported on it
+        // Since when at the latest it has held hardwareAddress; the epoch when
+        // it already held it as the table was first read.
+        Clock::time_point addressSince;
+        // When the kernel's first probe of this stale entry goes (or went) out;
+        // the epoch when the kernel is not checking it.
+        Clock::time_point probeDue;
 
-        // The neighbour answered for its address since `since`, or the kernel
-        // holds it REACHABLE now. A STALE, DELAY or PROBE entry confirmed
-        // earlier does not count: the device may have left or the address
-        // passed to another one, and Linux keeps such entries for long.
+        // The neighbour answered for its address since `since`. An entry
+        // confirmed earlier does not count, not even one still REACHABLE (the
+        // kernel keeps that state for 15-45 s after the answer): the device
+        // may have left or the address passed to another one, and Linux keeps
+        // such entries for long.
         bool answeredSince(Clock::time_point since) const;
         // answeredSince, or an address set by hand, which no answer confirms.
         bool trustedSince(Clock::time_point since) const;
@@ -49,8 +69,9 @@ public:
     // only hand the news on.
     using Listener = std::function<void(Ipv4 address, const Entry& entry)>;
 
-    // Reads the table of `interfaceIndex`; nullptr when it cannot be watched.
-    static std::unique_ptr<NeighbourTable> open(int interfaceIndex);
+    // Reads the table of `interfaceIndex`; nullptr when it cannot be watched
+    // or `ctx` ends before the first read is in.
+    static std::unique_ptr<NeighbourTable> open(const Context& ctx, int interfaceIndex);
     ~NeighbourTable();
     NeighbourTable(const NeighbourTable&) = delete;
     NeighbourTable& operator=(const NeighbourTable&) = delete;
@@ -79,6 +100,8 @@ public:
     // missed an entry; returns at once, the dump's news comes to waitFor.
     void refresh() const;
 
+    const NeighbourTimers& timers() const { return timers_; }
+
 private:
     NeighbourTable(int interfaceIndex, UniqueFd watch, UniqueFd wake);
     // Reads what is waiting; false when the socket failed for good.
@@ -87,6 +110,7 @@ private:
     void follow();
 
     const int interfaceIndex_;
+    const NeighbourTimers timers_;
     UniqueFd watch_, wake_;
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;

@@ -53,8 +53,10 @@ std::optional<NeighbourMessage> parseNeighbour(const nlmsghdr* msg) {
     if (!hasDestination) return std::nullopt;
     out.fromDump = (msg->nlmsg_flags & NLM_F_MULTI) != 0;
     out.state = msg->nlmsg_type == RTM_DELNEIGH ? NeighbourState::Absent : classify(entry->ndm_state, hasAddress);
-    out.reachable = (entry->ndm_state & NUD_REACHABLE) != 0;
     out.permanent = (entry->ndm_state & (NUD_PERMANENT | NUD_NOARP)) != 0;
+    out.reachable = (entry->ndm_state & NUD_REACHABLE) != 0;
+    if (entry->ndm_state & NUD_DELAY) out.staleCheck = StaleCheck::Delaying;
+    if (entry->ndm_state & NUD_PROBE) out.staleCheck = StaleCheck::Probing;
     return out;
 }
 

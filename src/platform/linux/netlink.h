@@ -17,6 +17,10 @@ namespace qv::platform::netlink {
 // address), a resolution in progress, a hardware address, a failed resolution.
 enum class NeighbourState { Absent, Idle, Resolving, Resolved, Failed };
 
+// How far the kernel's check of a stale entry has got: a packet sent through
+// it starts a delay (DELAY), after which the kernel probes by unicast (PROBE).
+enum class StaleCheck { None, Delaying, Probing };
+
 // One IPv4 entry of the neighbour table, from a dump or a change event.
 struct NeighbourMessage {
     Ipv4 address;
@@ -25,8 +29,9 @@ struct NeighbourMessage {
     HardwareAddress hardwareAddress{};
     std::chrono::milliseconds sinceUpdate{0};     // how long ago the kernel last changed it
     std::chrono::milliseconds sinceConfirmed{0};  // how long ago the neighbour last proved its address
-    bool reachable = false;  // REACHABLE: confirmed within the kernel's reachable time
     bool permanent = false;  // set by hand (PERMANENT) or needing no resolution (NOARP)
+    bool reachable = false;  // REACHABLE: the kernel checks it only once that lapses
+    StaleCheck staleCheck = StaleCheck::None;  // in that step since sinceUpdate
     bool fromDump = false;  // part of a dump's answer rather than a change event
 };
 

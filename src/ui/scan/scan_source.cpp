@@ -17,7 +17,9 @@ ScanSource systemScanSource() {
             return discover::ScanStream(ctx, on, options);
         },
         .streamElevated = [](const Context& ctx, std::string_view name, std::string_view cidr,
-                             const rawscan::ResultCallback& on) { return rawscan::StreamElevated(ctx, name, cidr, on); },
+                             const rawscan::ResultCallback& on, std::chrono::steady_clock::time_point scanStart) {
+            return rawscan::StreamElevated(ctx, name, cidr, on, scanStart);
+        },
         .watchInterfaces = [](std::function<void()> changed) -> std::shared_ptr<void> {
             return platform::InterfaceWatch::open(std::move(changed));
         },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -27,8 +28,10 @@ struct ScanSource {
     std::function<std::expected<void, Error>(const Context&, const discover::ProgressCallback&,
                                              const std::vector<discover::ScanOption>&)>
         scanStream;
+    // `scanStart`: when the scan this pass follows began (rawscan::StreamElevated).
     std::function<std::expected<rawscan::Coverage, Error>(const Context&, std::string_view interfaceName,
-                                                          std::string_view cidr, const rawscan::ResultCallback&)>
+                                                          std::string_view cidr, const rawscan::ResultCallback&,
+                                                          std::chrono::steady_clock::time_point scanStart)>
         streamElevated;
     // Calls `changed` from any thread whenever the system's interfaces or
     // their addresses change, for as long as the returned handle lives; a

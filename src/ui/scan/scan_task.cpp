@@ -10,6 +10,7 @@
 #include "apiclient/service_name.h"
 #include "base/ipv4.h"
 #include "discover/end_notes.h"
+#include "discover/recheck_mark.h"
 #include "rows/identity.h"
 #include "rows/words.h"
 #include "settings/settings.h"
@@ -47,6 +48,7 @@ public:
         std::vector<discover::ScanOption> options;
         if (run_->selected) options.push_back(discover::WithSubnet(*run_->selected));
         run_->enter(ScanPhase::Discovering);
+        const auto scanStart = std::chrono::steady_clock::now();
         const auto scanned = source_.scanStream(run_->ctx, progress, options);
         if (!scanned) {
             if (run_->stoppedByUser()) return postStopped();
@@ -62,7 +64,7 @@ public:
             notes = discover::deadlineNote(ended && ended->isDeadlineExceeded(), run_->completed, run_->total);
         }
         if (run_->advanced) {
-            const std::string failure = advancedPass();
+            const std::string failure = advancedPass(scanStart);
             if (run_->stoppedByUser()) return postStopped();
             if (!failure.empty()) notes += (notes.empty() ? "" : " ") + failure;
         }
@@ -186,8 +188,10 @@ private:
     }
 
     // The pass's failure or truncation text for the final status; empty when
-    // it completed.
-    std::string advancedPass() {
+    // it completed. What the neighbour table learnt since `scanStart` counts:
+    // the sweep's ARP answers are seconds old, and without privileges nothing
+    // would confirm again an entry they left REACHABLE.
+    std::string advancedPass(std::chrono::steady_clock::time_point scanStart) {
         run_->enter(ScanPhase::AdvancedPass);
         post([run = run_](Controller& c) {
             c.showScanStatus(*run, QStringLiteral("Running advanced scan…"));
@@ -197,8 +201,9 @@ private:
         const Context pass = run_->ctx.withTimeout(kAdvancedPassDeadline);
         const auto swept = source_.streamElevated(pass, subnet.Interface, subnet.cidrText(),
                                                   [this](const rawscan::Result& found) {
-                                                      addDevice({found.IP.toString(), formatMAC(found.MAC), {}, {}});
-                                                  });
+                                                      addDevice(discover::arpPassDevice(found));
+                                                  },
+                                                  scanStart);
         if (swept) return discover::advancedDeadlineNote(swept->probed, swept->total);
         return "Advanced scan didn't complete: " + swept.error().message();
     }

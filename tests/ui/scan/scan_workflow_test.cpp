@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -436,6 +437,7 @@ TEST_F(ScanWorkflowTest, AdvancedPassAddsOnlyNewAddresses) {
     plan.holdArp = true;
     ScriptedScan scan(plan);
     openRecording(scan);
+    const auto pressed = std::chrono::steady_clock::now();
     c().runScan(true);
     ASSERT_TRUE(waitUntil([&] { return scan.holding() && status() == QStringLiteral("2 devices found so far…"); }));
     scan.release();
@@ -449,6 +451,11 @@ TEST_F(ScanWorkflowTest, AdvancedPassAddsOnlyNewAddresses) {
     EXPECT_EQ(statuses, (QStringList{"Detecting your network…", "2 devices found so far…", "Running advanced scan…",
                                      "4 devices found so far ,  advanced scan still running…",
                                      "4 devices on 10.77.0.10/24 in 4.3s."}));
+    // The pass counts what the neighbour table learnt during the whole scan,
+    // not only during the pass.
+    ASSERT_TRUE(scan.passScanStart() && scan.scanCalledAt());
+    EXPECT_GE(*scan.passScanStart(), pressed);
+    EXPECT_LE(*scan.passScanStart(), *scan.scanCalledAt());
 }
 
 TEST_F(ScanWorkflowTest, AFailedAdvancedPassKeepsTheResultsAndSaysSoInTheStatus) {

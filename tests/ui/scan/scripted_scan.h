@@ -64,7 +64,13 @@ public:
             .scanStream = [state](const Context& ctx, const discover::ProgressCallback& on,
                                   const std::vector<discover::ScanOption>&) { return state->scan(ctx, on); },
             .streamElevated = [state](const Context& ctx, std::string_view, std::string_view,
-                                      const rawscan::ResultCallback& on) { return state->arp(ctx, on); },
+                                      const rawscan::ResultCallback& on, std::chrono::steady_clock::time_point start) {
+                {
+                    std::lock_guard guard(state->lock);
+                    state->passScanStart = start;
+                }
+                return state->arp(ctx, on);
+            },
             .watchInterfaces = [state](std::function<void()> changed) -> std::shared_ptr<void> {
                 std::lock_guard guard(state->lock);
                 state->interfacesChanged = std::move(changed);
@@ -104,6 +110,17 @@ public:
         return state_->holding;
     }
 
+    // When the last scan's discovery was called, and the scan start its
+    // advanced pass was given.
+    std::optional<std::chrono::steady_clock::time_point> scanCalledAt() const {
+        std::lock_guard guard(state_->lock);
+        return state_->scanCalledAt;
+    }
+    std::optional<std::chrono::steady_clock::time_point> passScanStart() const {
+        std::lock_guard guard(state_->lock);
+        return state_->passScanStart;
+    }
+
     // The contexts the scans ran under, for checking cancellation.
     std::optional<Context> lastContext() const {
         std::lock_guard guard(state_->lock);
@@ -121,6 +138,7 @@ private:
         bool released = false;
         bool holding = false;
         std::optional<Context> ctx;
+        std::optional<std::chrono::steady_clock::time_point> scanCalledAt, passScanStart;
 
         void hold(const Context& scan) {
             std::unique_lock guard(lock);
@@ -134,6 +152,7 @@ private:
             {
                 std::lock_guard guard(lock);
                 ctx = scanCtx;
+                scanCalledAt = std::chrono::steady_clock::now();
             }
             if (plan.scanError) return std::unexpected(*plan.scanError);
             if (plan.holdStart) hold(scanCtx);

@@ -1,8 +1,8 @@
-#include "discover/icmp_echo.h"
+#include "base/icmp_echo.h"
 
 #include <cstring>
 
-namespace qv::discover {
+namespace qv {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::optional<std::uint16_t> echoReplySequence(std::span<const std::uint8_t> mes
     return static_cast<std::uint16_t>((message[6] << 8) | message[7]);
 }
 
-}  // namespace qv::discover
+}  // namespace qv

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace qv::discover {
+namespace qv {
 
 // The payload every echo request of ours carries.
 inline constexpr char kEchoPayload[] = "quorvalan-scanner";
@@ -17,4 +17,4 @@ std::vector<std::uint8_t> echoRequest(std::uint16_t identifier, std::uint16_t se
 // nullopt for anything else.
 std::optional<std::uint16_t> echoReplySequence(std::span<const std::uint8_t> message, std::uint16_t identifier);
 
-}  // namespace qv::discover
+}  // namespace qv

@@ -1,8 +1,8 @@
-#include "discover/icmp_echo.h"
+#include "base/icmp_echo.h"
 
 #include <gtest/gtest.h>
 
-namespace qv::discover {
+namespace qv {
 namespace {
 
 TEST(IcmpEcho, RequestCarriesIdSequencePayloadAndAValidChecksum) {
