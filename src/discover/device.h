@@ -25,4 +25,7 @@ inline constexpr const char* kThisDeviceHint = "This device";
 // has no service hint): there is no TTL to guess from.
 inline constexpr const char* kArpOnlyHint = "No ping reply (answered ARP)";
 
+// How the hint of a device that nothing could check during the scan begins.
+inline constexpr const char* kNotRecheckedHintStart = "Not re-checked: ";
+
 }  // namespace qv::discover

@@ -8,7 +8,7 @@ namespace qv::discover {
 
 std::string notRecheckedHint(std::chrono::milliseconds confirmedBeforeScan) {
     const auto seconds = std::chrono::round<std::chrono::seconds>(confirmedBeforeScan).count();
-    return fmt::format("Not re-checked: last seen {} s before this scan", std::max<long long>(seconds, 0));
+    return fmt::format("{}last seen {} s before this scan", kNotRecheckedHintStart, std::max<long long>(seconds, 0));
 }
 
 Device arpPassDevice(const rawscan::Result& found) {

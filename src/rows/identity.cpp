@@ -8,6 +8,7 @@ namespace qv::rows {
 std::string_view announcedName(std::string_view hint) {
     const std::string_view name = trimSpace(hint);
     if (name == discover::kThisDeviceHint || name == discover::kArpOnlyHint) return {};
+    if (name.starts_with(discover::kNotRecheckedHintStart)) return {};
     if (name.ends_with(')') && name.rfind(" (TTL ") != std::string_view::npos) return {};
     if (name.ends_with("._tcp") || name.ends_with("._udp")) return {};
     return name;

@@ -223,11 +223,13 @@ TEST(Rows, AnnouncedNameHeadsTheRowAndLeavesTheSubtitle) {
     row.Hostname = "speaker.lan";
     EXPECT_EQ(identitySubtitle(row), "smart_speaker (high) \u00B7 Bedroom Speaker");
 
-    // A guessed hint stays below the vendor.
-    Row guessed = newRow({"10.0.0.12", "f4:f5:d8:3e:60:12", "", "Linux/macOS/Unix (TTL 64)"});
-    applyEnrichment(guessed, registeredAs("Google, Inc."));
-    EXPECT_EQ(rowHeadline(guessed), "Google, Inc.");
-    EXPECT_EQ(identitySubtitle(guessed), "Linux/macOS/Unix (TTL 64)");
+    // The scan's own notes stay below the vendor.
+    for (const char* note : {"Linux/macOS/Unix (TTL 64)", "Not re-checked: last seen 12 s before this scan"}) {
+        Row noted = newRow({"10.0.0.12", "f4:f5:d8:3e:60:12", "", note});
+        applyEnrichment(noted, registeredAs("Google, Inc."));
+        EXPECT_EQ(rowHeadline(noted), "Google, Inc.");
+        EXPECT_EQ(identitySubtitle(noted), note);
+    }
 }
 
 }  // namespace
