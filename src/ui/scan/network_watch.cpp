@@ -16,6 +16,9 @@ using namespace std::chrono;
 // Notifications the watch remembers for their click; older ones open nothing.
 constexpr std::size_t kRememberedNotifications = 200;
 
+// How soon a tick held back by an open dialog looks again.
+constexpr milliseconds kDialogRetry = 1s;
+
 // Lets a test watch pass after pass without waiting minutes.
 std::optional<seconds> intervalOverride() {
     bool ok = false;
@@ -56,6 +59,7 @@ void NetworkWatch::setOn(bool on) {
     if (on == on_) return;
     on_ = on;
     waiting_ = false;
+    heldByDialog_ = false;
     timer_.stop();
     next_ = {};
     if (on_) tick();
@@ -78,11 +82,19 @@ void NetworkWatch::tick() {
         emit stateChanged();
         return;
     }
+    if (host_.modalOpen && host_.modalOpen()) {
+        heldByDialog_ = true;
+        next_ = {};
+        timer_.start(kDialogRetry);
+        emit stateChanged();
+        return;
+    }
     startOwnScan();
 }
 
 void NetworkWatch::startOwnScan() {
     waiting_ = false;
+    heldByDialog_ = false;
     next_ = {};
     ownScan_ = true;
     host_.startScan();
@@ -90,6 +102,7 @@ void NetworkWatch::startOwnScan() {
 }
 
 void NetworkWatch::schedule() {
+    heldByDialog_ = false;
     const seconds length = interval();
     timer_.start(duration_cast<milliseconds>(length));
     next_ = QDateTime::currentDateTime().addSecs(length.count());
@@ -115,9 +128,15 @@ QString NetworkWatch::stateText() const {
     if (!on_) return QStringLiteral("Off");
     if (ownScan_) return QStringLiteral("On \u00B7 scanning now");
     if (waiting_) return QStringLiteral("On \u00B7 waiting for the running scan");
+    if (heldByDialog_) return QStringLiteral("On \u00B7 waiting for the open dialog");
     if (!next_.isValid()) return QStringLiteral("On");
     const QString format = interval() < minutes(1) ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
     return QStringLiteral("On \u00B7 next scan at %1").arg(next_.time().toString(format));
+}
+
+const presence::Tracker* NetworkWatch::trackerOf(const presence::NetworkIdentity& network) const {
+    if (!on_ || !network_ || !tracker_.baselineSet() || !presence::sameNetwork(*network_, network)) return nullptr;
+    return &tracker_;
 }
 
 void NetworkWatch::record(const WatchPass& pass) {
@@ -125,10 +144,13 @@ void NetworkWatch::record(const WatchPass& pass) {
     if (!network_ || !presence::sameNetwork(*network_, pass.network)) {
         tracker_ = presence::Tracker();
         network_ = pass.network;
+        known_ = host_.knownDevices ? host_.knownDevices(pass.network) : std::set<std::string>();
     }
     const auto now = time_point_cast<nanoseconds>(system_clock::now());
     for (const presence::Change& change : tracker_.pass(now, pass.seen, pass.complete)) {
-        if (change.Kind == presence::ChangeKind::New) notifyNew(change);
+        if (change.Kind != presence::ChangeKind::New || known_.contains(change.MAC)) continue;
+        if (host_.named && host_.named(change.MAC)) continue;
+        notifyNew(change);
     }
 }
 

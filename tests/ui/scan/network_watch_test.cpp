@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <memory>
+#include <set>
 
 #include "ui/scan/network_watch.h"
 #include "ui/window/window_fixture.h"
@@ -62,6 +63,9 @@ class NetworkWatchTest : public ::testing::Test {
 protected:
     NetworkWatchTest()
         : watch_({.scanning = [this] { return scanning; },
+                  .modalOpen = [this] { return modalOpen; },
+                  .knownDevices = [this](const presence::NetworkIdentity&) { return known; },
+                  .named = [this](const std::string& mac) { return named.contains(mac); },
                   .startScan = [this] { ++scansStarted; },
                   .showDevice = [this](const std::string& mac) { devicesShown.push_back(mac); },
                   .statusNote = [this](const QString& note) { notes.push_back(note); }},
@@ -77,6 +81,9 @@ protected:
 
     FakeNotifications notifications;
     bool scanning = false;
+    bool modalOpen = false;
+    std::set<std::string> known;
+    std::set<std::string> named;
     int scansStarted = 0;
     std::vector<std::string> devicesShown;
     QStringList notes;
@@ -138,6 +145,34 @@ TEST_F(NetworkWatchTest, ATickWaitsForTheRunningScanAndOnlyNormalScansCount) {
     ended(pass({kGateway}));
     EXPECT_FALSE(watch_.tracker().baselineSet());
     EXPECT_EQ(watch_.stateText(), QStringLiteral("Off"));
+}
+
+// A dialog's own event loop (the save dialog's) must not see the rows replaced.
+TEST_F(NetworkWatchTest, ATickWaitsWhileAModalDialogIsOpen) {
+    modalOpen = true;
+    watch_.setOn(true);
+    EXPECT_EQ(scansStarted, 0);
+    EXPECT_EQ(watch_.stateText(), QStringLiteral("On \u00B7 waiting for the open dialog"));
+    QThread::msleep(1200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scansStarted, 0);
+    modalOpen = false;
+    EXPECT_TRUE(waitUntil([&] { return scansStarted == 1; }));
+    EXPECT_EQ(watch_.stateText(), QStringLiteral("On \u00B7 scanning now"));
+}
+
+// The tracker starts with the watch; the saved scans and the names know more.
+TEST_F(NetworkWatchTest, ADeviceThatSavedScansOrANameKnowIsNotNew) {
+    known = {kCamera.MAC};
+    named = {kPhone.MAC};
+    watch_.setOn(true);
+    ended(pass({kGateway}));
+    known.clear();  // read when the baseline is set, not again
+    ended(pass({kGateway, kCamera, kPhone}));
+    EXPECT_TRUE(notifications.shown.empty());
+    ended(pass({kGateway, kCamera, kPhone, kLaptop}));
+    ASSERT_EQ(notifications.shown.size(), 1u);
+    EXPECT_EQ(notifications.shown[0].body, "Apple, Inc. at 10.77.0.20");
 }
 
 TEST_F(NetworkWatchTest, ADeviceIsGoneOnlyAfterThreeCompleteMissedPasses) {
