@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 #include "product/metadata.h"
@@ -97,28 +98,34 @@ void NetworkWatch::startOwnScan() {
     heldByDialog_ = false;
     next_ = {};
     ownScan_ = true;
+    passStarted_ = steady_clock::now();
     host_.startScan();
     emit stateChanged();
 }
 
-void NetworkWatch::schedule() {
+void NetworkWatch::schedule(std::optional<steady_clock::time_point> from) {
     heldByDialog_ = false;
-    const seconds length = interval();
-    timer_.start(duration_cast<milliseconds>(length));
-    next_ = QDateTime::currentDateTime().addSecs(length.count());
+    // From the pass's start, so that a device that joins is told within one
+    // interval however long the scan took.
+    const milliseconds spent = from ? duration_cast<milliseconds>(steady_clock::now() - *from) : milliseconds(0);
+    const milliseconds wait = std::max(duration_cast<milliseconds>(interval()) - spent, milliseconds(0));
+    timer_.start(wait);
+    next_ = QDateTime::currentDateTime().addMSecs(wait.count());
 }
 
 void NetworkWatch::scanEnded(const std::optional<WatchPass>& pass) {
     const bool own = std::exchange(ownScan_, false);
     if (!on_) return;
+    const auto started = own ? std::optional(passStarted_) : std::nullopt;
     if (pass && !pass->advanced) {
         record(*pass);
         waiting_ = false;
-        schedule();
+        schedule(started);
     } else if (waiting_ && !own) {
         // The tick that waited for this scan, which did not count.
         return startOwnScan();
     } else if (own) {
+        // A failed pass tries again an interval after it ended, not at once.
         schedule();
     }
     emit stateChanged();
@@ -174,8 +181,9 @@ void NetworkWatch::notifyNew(const presence::Change& change) {
             }
             // Once: every later pass would say the same.
             if (std::exchange(watch->toldUnavailable_, true)) return;
+            const Error& why = shown.error().cause() ? *shown.error().cause() : shown.error();
             watch->host_.statusNote(
-                QStringLiteral("Desktop notifications are not available: %1").arg(utf8Text(shown.error().message())));
+                QStringLiteral("Desktop notifications are not available: %1").arg(utf8Text(why.message())));
         });
     });
 }

@@ -69,7 +69,8 @@ inline constexpr std::chrono::seconds kDefaultWatchInterval = std::chrono::minut
 // and clicking it brings the window up at that device's row.
 //
 // Every normal scan that ends while the watch is on counts as a pass (the
-// person's own too: it is the same scan) and starts the interval afresh. A
+// person's own too: it is the same scan). The next pass is an interval after
+// the start of the watch's own last scan, or after the end of the person's. A
 // tick that falls while a scan runs waits for it; an advanced scan or a
 // failed one does not count, and the waiting scan runs after it. A scan of
 // another network starts a new baseline. Lives on the interface thread.
@@ -105,7 +106,9 @@ signals:
 private:
     void tick();
     void startOwnScan();
-    void schedule();
+    // The next tick an interval after `from` (at once when that has passed),
+    // or after now.
+    void schedule(std::optional<std::chrono::steady_clock::time_point> from = std::nullopt);
     void record(const WatchPass& pass);
     void notifyNew(const presence::Change& change);
     void activated(std::uint32_t id);
@@ -119,6 +122,7 @@ private:
     bool waiting_ = false;  // a tick fell while a scan ran
     bool heldByDialog_ = false;  // a tick fell while a modal dialog was open
     bool ownScan_ = false;  // the running scan is the watch's
+    std::chrono::steady_clock::time_point passStarted_;  // of the watch's own scan
     QDateTime next_;
     std::optional<presence::NetworkIdentity> network_;
     presence::Tracker tracker_;

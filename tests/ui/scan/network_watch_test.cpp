@@ -35,7 +35,9 @@ struct FakeNotifications {
         explicit Notifier(FakeNotifications& n) : n_(n) {}
         void notify(const platform::DesktopNotification& notification, Shown done) override {
             n_.shown.push_back(notification);
-            if (n_.unavailable) return done(std::unexpected(Error("notifications: no service on the bus")));
+            if (n_.unavailable) {
+                return done(std::unexpected(Error::wrap("notifications", Error("no service on the bus"))));
+            }
             done(n_.nextId++);
         }
         FakeNotifications& n_;
@@ -205,7 +207,7 @@ TEST_F(NetworkWatchTest, NoNotificationServiceIsToldOnce) {
     ended(pass({kGateway, kLaptop}));
     ended(pass({kGateway, kLaptop, kCamera}));
     EXPECT_EQ(notifications.shown.size(), 2u);
-    EXPECT_EQ(notes, QStringList{QStringLiteral("Desktop notifications are not available: notifications: no service on the bus")});
+    EXPECT_EQ(notes, QStringList{QStringLiteral("Desktop notifications are not available: no service on the bus")});
 }
 
 TEST_F(NetworkWatchTest, TheNextPassComesAroundByItself) {
@@ -217,6 +219,19 @@ TEST_F(NetworkWatchTest, TheNextPassComesAroundByItself) {
     EXPECT_EQ(watch_.stateText().size(), QStringLiteral("On \u00B7 next scan at 14:05:00").size());
     EXPECT_TRUE(waitUntil([&] { return scansStarted == 2; }));
     EXPECT_EQ(watch_.stateText(), QStringLiteral("On \u00B7 scanning now"));
+}
+
+// A device that joins is told within one interval: the interval runs from
+// the pass's start, not from its end.
+TEST_F(NetworkWatchTest, TheIntervalRunsFromTheStartOfThePass) {
+    qputenv("QUORVALAN_SCANNER_WATCH_SECONDS", "4");
+    watch_.setOn(true);
+    QThread::msleep(3000);  // a slow scan
+    ended(pass({kGateway}));
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return scansStarted == 2; }));
+    // An interval from the end would be 4 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::milliseconds(3000));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "ui/window/device_names.h"
 #include "ui/window/main_window.h"
 #include "ui/window/row_actions.h"
+#include "ui/window/toast_if_not_saved.h"
 
 namespace qv::ui {
 namespace {
@@ -274,7 +275,11 @@ OverviewPage::OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, Hi
     watch_->setInterval(watchPanel_->interval());
     connect(watchPanel_, &WatchPanel::switched, watch_, &NetworkWatch::setOn);
     connect(watchPanel_, &WatchPanel::intervalPicked, this, [this](std::chrono::seconds interval) {
-        if (c_.store) c_.store->SetWatchIntervalSecondsInBackground(static_cast<double>(interval.count()), {});
+        if (c_.store) {
+            c_.store->SetWatchIntervalSecondsInBackground(
+                static_cast<double>(interval.count()),
+                toastIfNotSaved(c_, QStringLiteral("Could not save the watch interval: %1")));
+        }
         watch_->setInterval(interval);
     });
     connect(watch_, &NetworkWatch::stateChanged, watchPanel_, [this] { watchPanel_->showState(watch_->stateText()); });
