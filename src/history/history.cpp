@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 
 #include "base/log_line.h"
@@ -50,7 +51,7 @@ std::expected<void, Error> Store::keepIfNotText() const {
     return keepIfDamaged(*other, false);
 }
 
-std::expected<void, Error> Store::Add(const Entry& entry) {
+std::expected<void, Error> Store::Add(const Entry& entry, const Replaces& replaces) {
     if (auto kept = keepIfNotText(); !kept)
         return std::unexpected(Error::wrap("history: the scan was not saved", kept.error()));
     std::optional<Error> notKept;
@@ -61,6 +62,10 @@ std::expected<void, Error> Store::Add(const Entry& entry) {
             if (auto kept = keepIfDamaged(current, older.whole); !kept) {
                 notKept = kept.error();
                 return std::nullopt;
+            }
+            if (const auto replaced = replaces ? replaces(older.entries) : std::nullopt;
+                replaced && *replaced < older.entries.size()) {
+                older.entries.erase(older.entries.begin() + static_cast<std::ptrdiff_t>(*replaced));
             }
             entries.insert(entries.end(), std::make_move_iterator(older.entries.begin()),
                            std::make_move_iterator(older.entries.end()));
@@ -88,8 +93,12 @@ std::expected<void, Error> Store::Clear() {
     return {};
 }
 
-void Store::AddInBackground(Entry entry, settings::WriteQueue::Done done) {
-    prefs_->Later({}, [self = *this, entry = std::move(entry)]() mutable { return self.Add(entry); }, std::move(done));
+void Store::AddInBackground(Entry entry, settings::WriteQueue::Done done, Replaces replaces) {
+    prefs_->Later(
+        {}, [self = *this, entry = std::move(entry), replaces = std::move(replaces)]() mutable {
+            return self.Add(entry, replaces);
+        },
+        std::move(done));
 }
 
 void Store::ClearInBackground(settings::WriteQueue::Done done) {

@@ -4,6 +4,8 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,9 @@ class Store {
 public:
     // Receives one complete diagnostic line.
     using LogWriter = std::function<void(std::string_view line)>;
+    // Given the stored entries, newest first, picks the one a new entry
+    // replaces instead of being added beside it, or none.
+    using Replaces = std::function<std::optional<std::size_t>(std::span<const Entry> storedNewestFirst)>;
 
     // `log` gets the line that says where a damaged stored history was kept;
     // standard error unless given.
@@ -67,13 +72,14 @@ public:
     // Newest first: the stored entries that decode. A damaged entry is
     // skipped, and the stored text stays as it is.
     std::vector<Entry> All() const;
-    // Saves `entry` as the newest and keeps the newest maxEntries of it and
+    // Saves `entry` as the newest (in place of the stored entry `replaces`
+    // picks, if any) and keeps the newest maxEntries of it and
     // the entries that decode. When the stored text did not decode whole (or
     // the stored value is not a text at all), it is first kept aside beside the preference file (see damaged_copy.h) and
     // the copy's path is logged. On error (the copy or the save failed)
     // nothing has changed and the message begins "history: the scan was not
     // saved: ".
-    std::expected<void, Error> Add(const Entry& entry);
+    std::expected<void, Error> Add(const Entry& entry, const Replaces& replaces = {});
     // Removes every entry. A stored text that did not decode whole is first
     // kept aside and logged as by Add. On error (the copy or the removal
     // failed) nothing has changed and the message begins "history: the scan
@@ -82,7 +88,7 @@ public:
 
     // Add and Clear queued on the preference store's writer, behind every
     // change queued before them; `done` gets the outcome on that thread.
-    void AddInBackground(Entry entry, settings::WriteQueue::Done done);
+    void AddInBackground(Entry entry, settings::WriteQueue::Done done, Replaces replaces = {});
     void ClearInBackground(settings::WriteQueue::Done done);
 
 private:

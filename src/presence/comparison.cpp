@@ -19,6 +19,19 @@ std::set<std::string> macsOf(const history::Entry& entry) {
 
 }  // namespace
 
+std::optional<std::size_t> unchangedScan(const history::Entry& current,
+                                         std::span<const history::Entry> earlierNewestFirst) {
+    const NetworkIdentity network = identityOf(current);
+    std::optional<std::size_t> newest;
+    for (std::size_t i = 0; i < earlierNewestFirst.size(); ++i) {
+        if (!sameNetwork(network, identityOf(earlierNewestFirst[i]))) continue;
+        if (!newest || earlierNewestFirst[i].Time > earlierNewestFirst[*newest].Time) newest = i;
+    }
+    if (!newest || current.Stopped || earlierNewestFirst[*newest].Stopped) return std::nullopt;
+    if (macsOf(earlierNewestFirst[*newest]) != macsOf(current)) return std::nullopt;
+    return newest;
+}
+
 Comparison compare(const history::Entry& current, std::span<const history::Entry> earlierNewestFirst) {
     Comparison result;
     const NetworkIdentity network = identityOf(current);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -40,5 +41,11 @@ struct Comparison {
 // history store lists them, without `current` itself); scans of other
 // networks are passed over.
 Comparison compare(const history::Entry& current, std::span<const history::Entry> earlierNewestFirst);
+
+// The place in `earlierNewestFirst` of the newest earlier scan of `current`'s
+// network when it was complete and found exactly the MACs `current` found:
+// a repeat that can refresh that scan instead of taking a place of its own.
+std::optional<std::size_t> unchangedScan(const history::Entry& current,
+                                         std::span<const history::Entry> earlierNewestFirst);
 
 }  // namespace qv::presence

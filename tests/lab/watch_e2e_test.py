@@ -85,17 +85,21 @@ def main():
             if window.text(state) != "Off":
                 fail(f"before the watch: its state reads {window.text(state)!r}")
             window.press(toggle)
+            scan_started = time.monotonic()
             wait_until("the first watch scan to end",
                        lambda: window.text(state).startswith("On \u00B7 next scan at "), 60)
+            scan_seconds = time.monotonic() - scan_started
             note(f"first watch scan: {window.text(window.status_label())!r}; watch {window.text(state)!r}")
             if notifications(record):
                 fail(f"the baseline scan notified: {notifications(record)}")
             session.screenshot(session.window_id(), out / "watch-on-window.png")
 
             set_link(added, True)
+            # The next pass starts at most one interval from now and takes about
+            # as long as the first; the slack covers the bus and this poll.
             wait_until(f"a notification for {added['ip']}",
                        lambda: any(n["body"].endswith(f" at {added['ip']}") for n in notifications(record)),
-                       WATCH_SECONDS + 60)
+                       WATCH_SECONDS + scan_seconds + 5)
             # Off before the next tick, so that no scan replaces the rows while the test clicks.
             window.press(toggle)
             wait_until("the watch to be off", lambda: window.text(state) == "Off", 10)

@@ -135,5 +135,32 @@ TEST(Compare, ADeviceBackAfterOneMissingScanIsNotNew) {
     EXPECT_EQ(result.Missing[0].MAC, "a8:00:00:00:00:02");
 }
 
+// Only the newest scan of the same network, complete and with the same MACs
+// in any order and at any address, may be refreshed.
+TEST(UnchangedScan, OnlyTheNewestCompleteScanOfTheNetworkWithTheSameMACs) {
+    const auto a = std::pair<std::string, std::string>{"192.168.1.2", "a8:00:00:00:00:02"};
+    const auto b = std::pair<std::string, std::string>{"192.168.1.3", "a8:00:00:00:00:03"};
+    const auto bMoved = std::pair<std::string, std::string>{"192.168.1.9", "A8-00-00-00-00-03"};
+    auto stopped = scan(20, {a, b});
+    stopped.Stopped = true;
+    struct Case {
+        const char* name;
+        std::vector<history::Entry> earlier;
+        history::Entry current;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"first scan", {}, scan(30, {a, b}), std::nullopt},
+        {"same, other order and address", {scan(20, {a, b})}, scan(30, {bMoved, a}), 0},
+        {"another network in front", {scan(25, {a, b}, "10.0.0.5/24"), scan(20, {a, b})}, scan(30, {a, b}), 1},
+        {"one gone", {scan(20, {a, b})}, scan(30, {a}), std::nullopt},
+        {"one joined", {scan(20, {a})}, scan(30, {a, b}), std::nullopt},
+        {"only an older scan is the same", {scan(20, {a}), scan(10, {a, b})}, scan(30, {a, b}), std::nullopt},
+        {"newest by time, not by place", {scan(10, {a}), scan(20, {a, b})}, scan(30, {a, b}), 1},
+        {"the newest was stopped", {stopped}, scan(30, {a, b}), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(unchangedScan(c.current, c.earlier), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace qv::presence

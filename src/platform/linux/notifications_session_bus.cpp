@@ -23,7 +23,8 @@ constexpr int kCallTimeoutMs = 5000;
 
 Error notificationError(GError* error) {
     if (error && g_dbus_error_is_remote_error(error)) g_dbus_error_strip_remote_error(error);
-    return Error(std::string("notifications: ") + (error ? error->message : "unknown failure"));
+    // Wrapped, so that the window can show the bus's own words without our prefix.
+    return Error::wrap("notifications", Error(error ? error->message : "unknown failure"));
 }
 
 class SessionNotifier final : public DesktopNotifier {

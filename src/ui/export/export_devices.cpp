@@ -1,6 +1,7 @@
 // The overview's save flow: the Controller's exportDevices.
 
 #include <chrono>
+#include <vector>
 
 #include "export/format.h"
 #include "export/save.h"
@@ -16,7 +17,14 @@ namespace qv::ui {
 void Controller::exportDevices(int format) {
     if (format < 0 || static_cast<std::size_t>(format) >= exports::exportFormats.size()) return;
     refreshTable();
-    const std::vector<rows::Row*> visible = tableModel->visibleRows();
+    // Copies, not pointers into `rows`: a scan that starts while the save
+    // dialog runs its own event loop (the watch's) replaces the rows.
+    std::vector<rows::Row> shownRows;
+    shownRows.reserve(tableModel->visibleRows().size());
+    for (const rows::Row* row : tableModel->visibleRows()) shownRows.push_back(*row);
+    std::vector<rows::Row*> visible;
+    visible.reserve(shownRows.size());
+    for (rows::Row& row : shownRows) visible.push_back(&row);
     if (visible.empty()) {
         inform(QStringLiteral("Nothing to export"), rows.empty()
                                                         ? QStringLiteral("Run a scan first. There are no results yet.")

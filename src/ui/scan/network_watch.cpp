@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 #include "product/metadata.h"
@@ -15,6 +16,9 @@ using namespace std::chrono;
 
 // Notifications the watch remembers for their click; older ones open nothing.
 constexpr std::size_t kRememberedNotifications = 200;
+
+// How soon a tick held back by an open dialog looks again.
+constexpr milliseconds kDialogRetry = 1s;
 
 // Lets a test watch pass after pass without waiting minutes.
 std::optional<seconds> intervalOverride() {
@@ -56,6 +60,7 @@ void NetworkWatch::setOn(bool on) {
     if (on == on_) return;
     on_ = on;
     waiting_ = false;
+    heldByDialog_ = false;
     timer_.stop();
     next_ = {};
     if (on_) tick();
@@ -78,34 +83,49 @@ void NetworkWatch::tick() {
         emit stateChanged();
         return;
     }
+    if (host_.modalOpen && host_.modalOpen()) {
+        heldByDialog_ = true;
+        next_ = {};
+        timer_.start(kDialogRetry);
+        emit stateChanged();
+        return;
+    }
     startOwnScan();
 }
 
 void NetworkWatch::startOwnScan() {
     waiting_ = false;
+    heldByDialog_ = false;
     next_ = {};
     ownScan_ = true;
+    passStarted_ = steady_clock::now();
     host_.startScan();
     emit stateChanged();
 }
 
-void NetworkWatch::schedule() {
-    const seconds length = interval();
-    timer_.start(duration_cast<milliseconds>(length));
-    next_ = QDateTime::currentDateTime().addSecs(length.count());
+void NetworkWatch::schedule(std::optional<steady_clock::time_point> from) {
+    heldByDialog_ = false;
+    // From the pass's start, so that a device that joins is told within one
+    // interval however long the scan took.
+    const milliseconds spent = from ? duration_cast<milliseconds>(steady_clock::now() - *from) : milliseconds(0);
+    const milliseconds wait = std::max(duration_cast<milliseconds>(interval()) - spent, milliseconds(0));
+    timer_.start(wait);
+    next_ = QDateTime::currentDateTime().addMSecs(wait.count());
 }
 
 void NetworkWatch::scanEnded(const std::optional<WatchPass>& pass) {
     const bool own = std::exchange(ownScan_, false);
     if (!on_) return;
+    const auto started = own ? std::optional(passStarted_) : std::nullopt;
     if (pass && !pass->advanced) {
         record(*pass);
         waiting_ = false;
-        schedule();
+        schedule(started);
     } else if (waiting_ && !own) {
         // The tick that waited for this scan, which did not count.
         return startOwnScan();
     } else if (own) {
+        // A failed pass tries again an interval after it ended, not at once.
         schedule();
     }
     emit stateChanged();
@@ -115,9 +135,15 @@ QString NetworkWatch::stateText() const {
     if (!on_) return QStringLiteral("Off");
     if (ownScan_) return QStringLiteral("On \u00B7 scanning now");
     if (waiting_) return QStringLiteral("On \u00B7 waiting for the running scan");
+    if (heldByDialog_) return QStringLiteral("On \u00B7 waiting for the open dialog");
     if (!next_.isValid()) return QStringLiteral("On");
     const QString format = interval() < minutes(1) ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
     return QStringLiteral("On \u00B7 next scan at %1").arg(next_.time().toString(format));
+}
+
+const presence::Tracker* NetworkWatch::trackerOf(const presence::NetworkIdentity& network) const {
+    if (!on_ || !network_ || !tracker_.baselineSet() || !presence::sameNetwork(*network_, network)) return nullptr;
+    return &tracker_;
 }
 
 void NetworkWatch::record(const WatchPass& pass) {
@@ -125,10 +151,13 @@ void NetworkWatch::record(const WatchPass& pass) {
     if (!network_ || !presence::sameNetwork(*network_, pass.network)) {
         tracker_ = presence::Tracker();
         network_ = pass.network;
+        known_ = host_.knownDevices ? host_.knownDevices(pass.network) : std::set<std::string>();
     }
     const auto now = time_point_cast<nanoseconds>(system_clock::now());
     for (const presence::Change& change : tracker_.pass(now, pass.seen, pass.complete)) {
-        if (change.Kind == presence::ChangeKind::New) notifyNew(change);
+        if (change.Kind != presence::ChangeKind::New || known_.contains(change.MAC)) continue;
+        if (host_.named && host_.named(change.MAC)) continue;
+        notifyNew(change);
     }
 }
 
@@ -152,8 +181,9 @@ void NetworkWatch::notifyNew(const presence::Change& change) {
             }
             // Once: every later pass would say the same.
             if (std::exchange(watch->toldUnavailable_, true)) return;
+            const Error& why = shown.error().cause() ? *shown.error().cause() : shown.error();
             watch->host_.statusNote(
-                QStringLiteral("Desktop notifications are not available: %1").arg(utf8Text(shown.error().message())));
+                QStringLiteral("Desktop notifications are not available: %1").arg(utf8Text(why.message())));
         });
     });
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct WatchPass {
 // What the watch needs of the window.
 struct WatchHost {
     std::function<bool()> scanning;
+    // A modal dialog runs its own event loop: a scan started inside it would
+    // replace the rows the dialog may still be working with.
+    std::function<bool()> modalOpen;
+    // The MACs (macKey form) that saved scans of this network have seen.
+    std::function<std::set<std::string>(const presence::NetworkIdentity& network)> knownDevices;
+    // Whether the person gave this MAC (macKey form) a name.
+    std::function<bool(const std::string& mac)> named;
     // A normal scan, as the Scan button starts it.
     std::function<void()> startScan;
     // Brings the window up at the row of the device with this MAC (macKey form).
@@ -56,11 +64,13 @@ inline constexpr std::chrono::seconds kDefaultWatchInterval = std::chrono::minut
 
 // Rescans the network every interval while it is on, with the window's
 // normal scan, and follows who comes and goes with the tracker that
-// quorvalan-scan --watch uses: each new device raises a desktop notification,
+// quorvalan-scan --watch uses: each device new to the network (that no saved
+// scan of it has seen and that has no name) raises a desktop notification,
 // and clicking it brings the window up at that device's row.
 //
 // Every normal scan that ends while the watch is on counts as a pass (the
-// person's own too: it is the same scan) and starts the interval afresh. A
+// person's own too: it is the same scan). The next pass is an interval after
+// the start of the watch's own last scan, or after the end of the person's. A
 // tick that falls while a scan runs waits for it; an advanced scan or a
 // failed one does not count, and the waiting scan runs after it. A scan of
 // another network starts a new baseline. Lives on the interface thread.
@@ -72,6 +82,8 @@ public:
     ~NetworkWatch() override;
 
     bool isOn() const { return on_; }
+    // The running scan is one the watch started.
+    bool ownsRunningScan() const { return ownScan_; }
     // Turning it on scans at once (or after the scan that runs): that pass
     // sets the baseline.
     void setOn(bool on);
@@ -81,9 +93,12 @@ public:
     // Every scan's end; `pass` is empty for a scan that failed.
     void scanEnded(const std::optional<WatchPass>& pass);
 
-    // "Off", "On · next scan at 14:05", "On · scanning now", "On · waiting for the running scan".
+    // "Off", "On · next scan at 14:05", "On · scanning now", "On · waiting for the running scan",
+    // "On · waiting for the open dialog".
     QString stateText() const;
     const presence::Tracker& tracker() const { return tracker_; }
+    // The tracker while the watch is on and follows `network`, else nullptr.
+    const presence::Tracker* trackerOf(const presence::NetworkIdentity& network) const;
 
 signals:
     void stateChanged();
@@ -91,7 +106,9 @@ signals:
 private:
     void tick();
     void startOwnScan();
-    void schedule();
+    // The next tick an interval after `from` (at once when that has passed),
+    // or after now.
+    void schedule(std::optional<std::chrono::steady_clock::time_point> from = std::nullopt);
     void record(const WatchPass& pass);
     void notifyNew(const presence::Change& change);
     void activated(std::uint32_t id);
@@ -103,10 +120,15 @@ private:
     std::chrono::seconds interval_ = kDefaultWatchInterval;
     bool on_ = false;
     bool waiting_ = false;  // a tick fell while a scan ran
+    bool heldByDialog_ = false;  // a tick fell while a modal dialog was open
     bool ownScan_ = false;  // the running scan is the watch's
+    std::chrono::steady_clock::time_point passStarted_;  // of the watch's own scan
     QDateTime next_;
     std::optional<presence::NetworkIdentity> network_;
     presence::Tracker tracker_;
+    // What the saved scans knew of the network when the baseline was set: a
+    // device among them that was away then is back, not new.
+    std::set<std::string> known_;
     // The MAC behind each notification shown, so that a click finds its row.
     std::map<std::uint32_t, std::string> shown_;
     bool toldUnavailable_ = false;

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <optional>
+#include <span>
+
 #include "apiclient/client.h"
 #include "history/history.h"
 #include "presence/comparison.h"
@@ -88,7 +91,7 @@ void Controller::onAdvancedScan() {
     showAdvancedScanDialog(window, [this] { runScan(true); });
 }
 
-void Controller::runScan(bool advanced) {
+void Controller::runScan(bool advanced, bool keepView) {
     if (scanning) return;
     scanning = true;
     userStopped = false;
@@ -112,11 +115,14 @@ void Controller::runScan(bool advanced) {
     advancedBtn->setEnabled(false);
     if (interfacePicker) interfacePicker->setEnabled(false);
 
+    // Before the rows go: the page reads the selected one.
+    if (overviewPage) overviewPage->beginScan(keepView);
     rows.clear();
-    if (overviewPage) overviewPage->beginScan();
     refreshSummary();
-    if (searchEntry) searchEntry->clear();
-    if (filterSelect && filterSelect->count() > 0) filterSelect->setCurrentIndex(0);
+    if (!keepView) {
+        if (searchEntry) searchEntry->clear();
+        if (filterSelect && filterSelect->count() > 0) filterSelect->setCurrentIndex(0);
+    }
     refreshTable();
     showResults();
     setStatus(QStringLiteral("Detecting your network…"));
@@ -171,6 +177,7 @@ void Controller::refreshWhileScanning(const ScanRun& run) {
     // the next one's.
     if (run.phase() == ScanPhase::Done) return;
     refreshTable();
+    if (overviewPage) overviewPage->reselect();
     refreshSummary();
     if (!run.showsRunningCount()) return;
     setStatus(devicesText(rows.size()) + (run.phase() == ScanPhase::AdvancedPass
@@ -214,6 +221,7 @@ void Controller::finishScan(const QString& message) {
     scanCancel = nullptr;
     refreshSummary();
     refreshTable();
+    if (overviewPage) overviewPage->reselect();
     scanBtn->setText(QStringLiteral("Scan network"));
     setImportance(scanBtn, "medium");
     setEnabledReturningFocus(scanBtn, true);
@@ -264,21 +272,35 @@ void Controller::saveHistory(const std::string& subnetLabel, const std::string& 
     // and a failure are added to the final status, unless a new scan has begun.
     const auto store = history;
     const auto saved = std::make_shared<const history::Entry>(std::move(entry));
-    store->AddInBackground(*saved, [store, saved, window = QPointer<MainWindow>(window),
-                                    scan](const std::expected<void, Error>& added) {
+    // A watch pass that found what the last scan of the network found
+    // refreshes that scan: passes every few minutes would otherwise push every
+    // other network's scans out of the history within hours.
+    const auto replaced = std::make_shared<std::optional<history::Entry>>();
+    history::Store::Replaces refresh;
+    if (overviewPage && overviewPage->watch().ownsRunningScan()) {
+        refresh = [saved, replaced](std::span<const history::Entry> stored) {
+            const auto at = presence::unchangedScan(*saved, stored);
+            *replaced = at ? std::optional(stored[*at]) : std::nullopt;
+            return at;
+        };
+    }
+    auto compared = [store, saved, replaced, window = QPointer<MainWindow>(window),
+                     scan](const std::expected<void, Error>& added) {
         // On the writer's thread, before any later write: the stored scans are
-        // this one (when it was added) and the earlier ones.
+        // this one (when it was added) and the earlier ones, without the one
+        // it refreshed, which still counts as earlier.
         std::vector<history::Entry> earlier = store->All();
         if (added && !earlier.empty()) earlier.erase(earlier.begin());
+        if (added && *replaced) earlier.insert(earlier.begin(), **replaced);
         auto comparison = presence::compare(*saved, earlier);
-        postToUi([window, scan, comparison = std::move(comparison),
+        postToUi([window, scan, comparison = std::move(comparison), network = presence::identityOf(*saved),
                   failure = added ? QString() : historyNote(added.error())] {
             if (!window) return;
             Controller& c = window->controller();
             // A history page open meanwhile shows the scan at once.
             c.refreshHistoryIfShown();
             if (c.scanning || !c.overviewPage) return;
-            const QString changes = c.overviewPage->showComparison(scan, comparison);
+            const QString changes = c.overviewPage->showComparison(scan, comparison, network);
             // A status that has moved on (an export, a lookup) is not about this scan any more.
             if (c.statusLine->text() != c.overviewPage->endStatus()) return;
             if (!changes.isEmpty() || !failure.isEmpty()) {
@@ -287,7 +309,8 @@ void Controller::saveHistory(const std::string& subnetLabel, const std::string& 
                 announce(c.statusLine, c.statusLine->text());
             }
         });
-    });
+    };
+    store->AddInBackground(*saved, std::move(compared), std::move(refresh));
 }
 
 }  // namespace qv::ui

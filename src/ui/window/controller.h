@@ -182,7 +182,9 @@ public:
     void onScanButtonTapped();
     void onScan();
     void onAdvancedScan();
-    void runScan(bool advanced);
+    // `keepView`: a watch pass, which leaves the search, the filter and the
+    // selected device as the person set them.
+    void runScan(bool advanced, bool keepView = false);
     void onStopScan();
     void beginIndeterminateProgress();
     void endIndeterminateProgress();

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <memory>
+#include <set>
 
 #include "ui/scan/network_watch.h"
 #include "ui/window/window_fixture.h"
@@ -34,7 +35,9 @@ struct FakeNotifications {
         explicit Notifier(FakeNotifications& n) : n_(n) {}
         void notify(const platform::DesktopNotification& notification, Shown done) override {
             n_.shown.push_back(notification);
-            if (n_.unavailable) return done(std::unexpected(Error("notifications: no service on the bus")));
+            if (n_.unavailable) {
+                return done(std::unexpected(Error::wrap("notifications", Error("no service on the bus"))));
+            }
             done(n_.nextId++);
         }
         FakeNotifications& n_;
@@ -62,6 +65,9 @@ class NetworkWatchTest : public ::testing::Test {
 protected:
     NetworkWatchTest()
         : watch_({.scanning = [this] { return scanning; },
+                  .modalOpen = [this] { return modalOpen; },
+                  .knownDevices = [this](const presence::NetworkIdentity&) { return known; },
+                  .named = [this](const std::string& mac) { return named.contains(mac); },
                   .startScan = [this] { ++scansStarted; },
                   .showDevice = [this](const std::string& mac) { devicesShown.push_back(mac); },
                   .statusNote = [this](const QString& note) { notes.push_back(note); }},
@@ -77,6 +83,9 @@ protected:
 
     FakeNotifications notifications;
     bool scanning = false;
+    bool modalOpen = false;
+    std::set<std::string> known;
+    std::set<std::string> named;
     int scansStarted = 0;
     std::vector<std::string> devicesShown;
     QStringList notes;
@@ -140,6 +149,34 @@ TEST_F(NetworkWatchTest, ATickWaitsForTheRunningScanAndOnlyNormalScansCount) {
     EXPECT_EQ(watch_.stateText(), QStringLiteral("Off"));
 }
 
+// A dialog's own event loop (the save dialog's) must not see the rows replaced.
+TEST_F(NetworkWatchTest, ATickWaitsWhileAModalDialogIsOpen) {
+    modalOpen = true;
+    watch_.setOn(true);
+    EXPECT_EQ(scansStarted, 0);
+    EXPECT_EQ(watch_.stateText(), QStringLiteral("On \u00B7 waiting for the open dialog"));
+    QThread::msleep(1200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scansStarted, 0);
+    modalOpen = false;
+    EXPECT_TRUE(waitUntil([&] { return scansStarted == 1; }));
+    EXPECT_EQ(watch_.stateText(), QStringLiteral("On \u00B7 scanning now"));
+}
+
+// The tracker starts with the watch; the saved scans and the names know more.
+TEST_F(NetworkWatchTest, ADeviceThatSavedScansOrANameKnowIsNotNew) {
+    known = {kCamera.MAC};
+    named = {kPhone.MAC};
+    watch_.setOn(true);
+    ended(pass({kGateway}));
+    known.clear();  // read when the baseline is set, not again
+    ended(pass({kGateway, kCamera, kPhone}));
+    EXPECT_TRUE(notifications.shown.empty());
+    ended(pass({kGateway, kCamera, kPhone, kLaptop}));
+    ASSERT_EQ(notifications.shown.size(), 1u);
+    EXPECT_EQ(notifications.shown[0].body, "Apple, Inc. at 10.77.0.20");
+}
+
 TEST_F(NetworkWatchTest, ADeviceIsGoneOnlyAfterThreeCompleteMissedPasses) {
     watch_.setOn(true);
     ended(pass({kGateway, kLaptop}));
@@ -170,7 +207,7 @@ TEST_F(NetworkWatchTest, NoNotificationServiceIsToldOnce) {
     ended(pass({kGateway, kLaptop}));
     ended(pass({kGateway, kLaptop, kCamera}));
     EXPECT_EQ(notifications.shown.size(), 2u);
-    EXPECT_EQ(notes, QStringList{QStringLiteral("Desktop notifications are not available: notifications: no service on the bus")});
+    EXPECT_EQ(notes, QStringList{QStringLiteral("Desktop notifications are not available: no service on the bus")});
 }
 
 TEST_F(NetworkWatchTest, TheNextPassComesAroundByItself) {
@@ -182,6 +219,19 @@ TEST_F(NetworkWatchTest, TheNextPassComesAroundByItself) {
     EXPECT_EQ(watch_.stateText().size(), QStringLiteral("On \u00B7 next scan at 14:05:00").size());
     EXPECT_TRUE(waitUntil([&] { return scansStarted == 2; }));
     EXPECT_EQ(watch_.stateText(), QStringLiteral("On \u00B7 scanning now"));
+}
+
+// A device that joins is told within one interval: the interval runs from
+// the pass's start, not from its end.
+TEST_F(NetworkWatchTest, TheIntervalRunsFromTheStartOfThePass) {
+    qputenv("QUORVALAN_SCANNER_WATCH_SECONDS", "4");
+    watch_.setOn(true);
+    QThread::msleep(3000);  // a slow scan
+    ended(pass({kGateway}));
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return scansStarted == 2; }));
+    // An interval from the end would be 4 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::milliseconds(3000));
 }
 
 }  // namespace

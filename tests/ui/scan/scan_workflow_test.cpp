@@ -746,6 +746,30 @@ TEST_F(ScanWorkflowTest, ExportWritesTheVisibleRowsAndReportsHowMany) {
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Export failed | "))) << errors[0].toStdString();
 }
 
+// The save dialog runs an event loop of its own, in which the watch's next
+// scan may start and replace the rows.
+TEST_F(ScanWorkflowTest, AScanStartedWhileTheSaveDialogIsOpenLeavesTheExportWhole) {
+    ScriptedScan::Plan plan;
+    plan.devices = {device(11, "apple-tv"), device(12, "printer")};
+    ScriptedScan scan(plan);
+    openWith(scan);
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    saveAs = dir_.filePath(QStringLiteral("devices.json"));
+    c().chooseSaveFile = [this](const QString&) {
+        c().onScan();
+        return saveAs;
+    };
+    c().exportDevices(1);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    std::ifstream file(saveAs.toStdString());
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_NE(content.str().find("apple-tv"), std::string::npos);
+    EXPECT_NE(content.str().find("printer"), std::string::npos);
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+}
+
 // The firewall set holds MAC addresses only: the status says how many
 // devices it left out, and the file holds the rest.
 TEST_F(ScanWorkflowTest, AnNftablesExportSaysWhatItLeftOut) {

@@ -1,5 +1,6 @@
 #include "ui/pages/overview/overview_page.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,9 +9,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <set>
+#include <string>
+
 #include "export/format.h"
 #include "presence/comparison.h"
 #include "presence/mac_key.h"
+#include "presence/network_identity.h"
 #include "rows/filter.h"
 #include "rows/identity.h"
 #include "settings/settings.h"
@@ -40,6 +45,7 @@
 #include "ui/window/device_names.h"
 #include "ui/window/main_window.h"
 #include "ui/window/row_actions.h"
+#include "ui/window/toast_if_not_saved.h"
 
 namespace qv::ui {
 namespace {
@@ -220,15 +226,28 @@ QString sinceText(Timestamp time, const HistoryClock& clock) {
     return historyRelativeLabel(time, clock.now(), clock.zone);
 }
 
-QString comparisonNote(const presence::Comparison& comparison, const HistoryClock& clock) {
+QString comparisonNote(const presence::Comparison& comparison, std::size_t missing, const HistoryClock& clock) {
     if (comparison.FirstScan || !comparison.Since) return QStringLiteral("First scan of this network.");
     const QString since = sinceText(*comparison.Since, clock);
     // Fresh private addresses are not counted: a phone that changed its
     // address is no news.
     QString note = comparison.New.empty() ? QStringLiteral("Nothing new since %1").arg(since)
                                           : QStringLiteral("%1 new since %2").arg(comparison.New.size()).arg(since);
-    if (!comparison.Missing.empty()) note += QStringLiteral(" \u00B7 %1 missing").arg(comparison.Missing.size());
+    if (missing > 0) note += QStringLiteral(" \u00B7 %1 missing").arg(missing);
     return note + QLatin1Char('.');
+}
+
+std::set<std::string> knownMACs(const history::Store* history, const presence::NetworkIdentity& network) {
+    std::set<std::string> known;
+    if (!history) return known;
+    for (const history::Entry& entry : history->All()) {
+        if (!presence::sameNetwork(presence::identityOf(entry), network)) continue;
+        for (const history::Device& device : entry.Devices) {
+            std::string key = presence::macKey(device.MAC);
+            if (!key.empty()) known.insert(std::move(key));
+        }
+    }
+    return known;
 }
 
 }  // namespace
@@ -242,7 +261,12 @@ OverviewPage::OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, Hi
     column->setContentsMargins(padding * 3, padding * 3, padding * 3, padding * 2);
     column->setSpacing(padding * 2);
     watch_ = new NetworkWatch({.scanning = [&c] { return c.scanning; },
-                               .startScan = [&c] { c.runScan(false); },
+                               .modalOpen = [] { return QApplication::activeModalWidget() != nullptr; },
+                               .knownDevices = [&c](const presence::NetworkIdentity& network) {
+                                   return knownMACs(c.history.get(), network);
+                               },
+                               .named = [this](const std::string& mac) { return names_->find(mac) != nullptr; },
+                               .startScan = [&c] { c.runScan(false, /*keepView=*/true); },
                                .showDevice = [this](const std::string& mac) { showDevice(mac); },
                                .statusNote = [this](const QString& note) { addStatusNote(note); }},
                               std::move(notifiers), this);
@@ -251,7 +275,11 @@ OverviewPage::OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, Hi
     watch_->setInterval(watchPanel_->interval());
     connect(watchPanel_, &WatchPanel::switched, watch_, &NetworkWatch::setOn);
     connect(watchPanel_, &WatchPanel::intervalPicked, this, [this](std::chrono::seconds interval) {
-        if (c_.store) c_.store->SetWatchIntervalSecondsInBackground(static_cast<double>(interval.count()), {});
+        if (c_.store) {
+            c_.store->SetWatchIntervalSecondsInBackground(
+                static_cast<double>(interval.count()),
+                toastIfNotSaved(c_, QStringLiteral("Could not save the watch interval: %1")));
+        }
         watch_->setInterval(interval);
     });
     connect(watch_, &NetworkWatch::stateChanged, watchPanel_, [this] { watchPanel_->showState(watch_->stateText()); });
@@ -267,9 +295,19 @@ OverviewPage::OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, Hi
     });
 }
 
-int OverviewPage::beginScan() {
+int OverviewPage::beginScan(bool keepSelection) {
     missing_->setDevices({});
+    reselect_.clear();
+    const QModelIndex current = c_.table ? c_.table->currentIndex() : QModelIndex();
+    if (keepSelection && current.isValid()) {
+        if (const rows::Row* row = visibleRowAt(c_, current.row())) reselect_ = presence::macKey(row->MAC);
+    }
     return ++scan_;
+}
+
+void OverviewPage::reselect() {
+    if (reselect_.empty() || c_.table->currentIndex().isValid()) return;
+    if (selectDevice(reselect_)) reselect_.clear();
 }
 
 void OverviewPage::nameRow(rows::Row& row) const { names_->nameRow(row); }
@@ -283,6 +321,10 @@ void OverviewPage::showDevice(const std::string& mac) {
     c_.showOverviewPage();
     if (!c_.searchEntry->text().isEmpty()) c_.searchEntry->clear();
     if (c_.filterSelect->currentIndex() != 0) c_.filterSelect->setCurrentIndex(0);
+    if (selectDevice(mac)) c_.table->setFocus(Qt::OtherFocusReason);
+}
+
+bool OverviewPage::selectDevice(const std::string& mac) {
     for (int i = 0; i < c_.tableModel->rowCount(); ++i) {
         const rows::Row* row = visibleRowAt(c_, i);
         if (!row || presence::macKey(row->MAC) != mac) continue;
@@ -290,9 +332,9 @@ void OverviewPage::showDevice(const std::string& mac) {
         c_.table->selectRow(i);
         c_.table->setCurrentIndex(index);
         c_.table->scrollTo(index);
-        c_.table->setFocus(Qt::OtherFocusReason);
-        return;
+        return true;
     }
+    return false;
 }
 
 void OverviewPage::addStatusNote(const QString& note) {
@@ -304,7 +346,35 @@ void OverviewPage::addStatusNote(const QString& note) {
     announce(c_.statusLine, note);
 }
 
-QString OverviewPage::showComparison(int scan, const presence::Comparison& comparison) {
+std::vector<MissingDevice> OverviewPage::missingDevices(const presence::Comparison& comparison,
+                                                      const presence::NetworkIdentity& network) const {
+    std::vector<MissingDevice> missing;
+    const auto line = [&](const std::string& mac, const std::string& headline, const std::string& ip, Timestamp since) {
+        const names::DeviceName* given = names_->find(mac);
+        missing.push_back({networkText(rows::namedHeadline(given ? given->Name : std::string(), headline)),
+                           networkText(ip), networkText(mac), sinceText(since, clock_)});
+    };
+    // A watched device is missing only once the watch counts it as gone: one
+    // that slept through a pass or two has not left.
+    if (const presence::Tracker* watched = watch_->trackerOf(network)) {
+        for (const auto& [mac, device] : watched->devices()) {
+            if (!device.Gone) continue;
+            line(mac, rows::deviceHeadline({}, {}, device.Vendor, device.IP), device.IP, device.LastSeen);
+        }
+        return missing;
+    }
+    missing.reserve(comparison.Missing.size());
+    for (const history::Device& device : comparison.Missing) {
+        const auto seen = comparison.LastSeen.find(presence::macKey(device.MAC));
+        const Timestamp since = seen != comparison.LastSeen.end() ? seen->second : comparison.Since.value_or(Timestamp{});
+        line(device.MAC, rows::deviceHeadline(device.Hostname, device.LocalHint, device.Organization, device.IP), device.IP,
+             since);
+    }
+    return missing;
+}
+
+QString OverviewPage::showComparison(int scan, const presence::Comparison& comparison,
+                                     const presence::NetworkIdentity& network) {
     if (scan != scan_) return {};
     for (const auto& row : c_.rows) {
         const std::string key = presence::macKey(row->MAC);
@@ -312,19 +382,10 @@ QString OverviewPage::showComparison(int scan, const presence::Comparison& compa
                         : comparison.NewPrivate.contains(key) ? rows::PresenceMark::NewPrivate
                                                               : rows::PresenceMark::Known;
     }
-    std::vector<MissingDevice> missing;
-    missing.reserve(comparison.Missing.size());
-    for (const history::Device& device : comparison.Missing) {
-        const names::DeviceName* given = names_->find(device.MAC);
-        const std::string headline = rows::namedHeadline(
-            given ? given->Name : std::string(), rows::deviceHeadline(device.Hostname, device.LocalHint, device.Organization, device.IP));
-        const auto seen = comparison.LastSeen.find(presence::macKey(device.MAC));
-        const Timestamp since = seen != comparison.LastSeen.end() ? seen->second : comparison.Since.value_or(Timestamp{});
-        missing.push_back({networkText(headline), networkText(device.IP), networkText(device.MAC), sinceText(since, clock_)});
-    }
+    const std::vector<MissingDevice> missing = missingDevices(comparison, network);
     missing_->setDevices(missing);
     c_.refreshTable();
-    return comparisonNote(comparison, clock_);
+    return comparisonNote(comparison, missing.size(), clock_);
 }
 
 }  // namespace qv::ui

@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "rows/row.h"
 #include "ui/pages/history/history_texts.h"
@@ -11,6 +13,7 @@
 
 namespace qv::presence {
 struct Comparison;
+struct NetworkIdentity;
 }
 
 namespace qv::ui {
@@ -18,6 +21,7 @@ namespace qv::ui {
 class Controller;
 class DeviceNames;
 class MissingDevicesList;
+struct MissingDevice;
 class WatchPanel;
 
 // The overview page: header, control bar, metrics and status, the devices
@@ -32,9 +36,13 @@ public:
     // opens the watch's desktop notifications.
     OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, HistoryClock clock, NotifierFactory notifiers);
 
-    // A scan begins: the earlier comparison no longer describes the rows.
-    // Returns the new scan's number, for showComparison.
-    int beginScan();
+    // A scan begins, before its rows are cleared: the earlier comparison no
+    // longer describes them. With `keepSelection` the selected device is
+    // selected again once the scan finds it (see reselect). Returns the new
+    // scan's number, for showComparison.
+    int beginScan(bool keepSelection = false);
+    // Selects the device kept by beginScan while no other row is current.
+    void reselect();
     // The number of the scan the rows belong to.
     int currentScan() const { return scan_; }
     // The scan ended with `status`: later notes about it may add to that
@@ -43,11 +51,12 @@ public:
     const QString& endStatus() const { return endStatus_; }
     // Gives a row the name and note the user gave its MAC.
     void nameRow(rows::Row& row) const;
-    // Marks the rows of scan `scan` new or known and lists the missing
-    // devices. Returns the status note ("First scan of this network.",
+    // Marks the rows of scan `scan` of `network` new or known and lists the
+    // missing devices: while the watch follows that network, only those it
+    // counts as gone. Returns the status note ("First scan of this network.",
     // "2 new since Today, 14:05 · 1 missing."); empty when another scan has
     // begun since, which it then leaves alone.
-    QString showComparison(int scan, const presence::Comparison& comparison);
+    QString showComparison(int scan, const presence::Comparison& comparison, const presence::NetworkIdentity& network);
 
     DeviceNames& names() const { return *names_; }
     const MissingDevicesList* missingList() const { return missing_; }
@@ -59,6 +68,11 @@ public:
     void showDevice(const std::string& mac);
 
 private:
+    std::vector<MissingDevice> missingDevices(const presence::Comparison& comparison,
+                                              const presence::NetworkIdentity& network) const;
+    // Selects the visible row of the device with this MAC (macKey form);
+    // false when no visible row has it.
+    bool selectDevice(const std::string& mac);
     // Adds `note` to the status a scan ended with, or shows it alone.
     void addStatusNote(const QString& note);
 
@@ -69,6 +83,7 @@ private:
     NetworkWatch* watch_ = nullptr;
     WatchPanel* watchPanel_ = nullptr;
     int scan_ = 0;
+    std::string reselect_;  // macKey form
     QString endStatus_;
 };
 

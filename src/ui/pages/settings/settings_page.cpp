@@ -24,6 +24,7 @@
 #include "ui/window/controller.h"
 #include "ui/window/main_window.h"
 #include "ui/window/post.h"
+#include "ui/window/toast_if_not_saved.h"
 
 namespace qv::ui {
 namespace {
@@ -81,17 +82,6 @@ QWidget* header() {
                              theme::FontResource::PublicSansMedium));
     column->addItem(layoutSpacer(18));
     return box;
-}
-
-// The outcome handler of a queued preference write: a failure shows
-// `message` with its cause while the window still exists.
-settings::WriteQueue::Done toastIfNotSaved(Controller& c, QString message) {
-    return [&c, window = QPointer<QWidget>(c.window), message](const std::expected<void, Error>& stored) {
-        if (stored) return;
-        postToUi([&c, window, message, cause = stored.error().message()] {
-            if (window) c.showToast(message.arg(QString::fromStdString(cause)));
-        });
-    };
 }
 
 QWidget* appearanceCard(Controller& c) {

@@ -13,9 +13,12 @@
 
 #include "history/history.h"
 #include "presence/mac_key.h"
+#include "ui/pages/overview/missing_devices.h"
 #include "ui/pages/overview/overview_page.h"
 #include "ui/pages/overview/results_model.h"
+#include "ui/pages/overview/scan_status_line.h"
 #include "ui/pages/overview/watch_panel.h"
+#include "ui/widgets/themed_text.h"
 #include "ui/window/row_actions.h"
 #include "ui/window/window_fixture.h"
 
@@ -128,6 +131,114 @@ TEST_F(WatchTest, ADeviceThatJoinsBetweenWatchScansIsNotifiedAndItsClickOpensIts
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->IP, "10.77.0.31");
     EXPECT_TRUE(c().table->selectionModel()->isRowSelected(current.row(), {}));
+}
+
+// A device that an earlier scan of this network saw, away when the watch
+// began, is back when it returns: no notification.
+TEST_F(WatchTest, ADeviceEarlierScansSawIsNotNewWhenItReturns) {
+    qputenv("QUORVALAN_SCANNER_WATCH_SECONDS", "1");
+    openWatching({kGateway, kLaptop, kCamera});
+    c().onScan();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning && saved() == 1; }));
+    scan_->setDevices({kGateway, kLaptop});
+    panel().toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning && saved() == 2; }));
+    scan_->setDevices({kGateway, kLaptop, kCamera});
+    const auto& tracked = c().overviewPage->watch().tracker().devices();
+    ASSERT_TRUE(waitUntil([&] { return tracked.contains(presence::macKey(kCamera.MAC)); }));
+    panel().toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning; }));
+    EXPECT_TRUE(recorded_->shown.empty());
+}
+
+// A device that misses a watch pass or two is asleep, not gone: the missing
+// list and the status count follow the watch's three misses in a row.
+TEST_F(WatchTest, TheMissingListWaitsForThreeMissedWatchPasses) {
+    qputenv("QUORVALAN_SCANNER_WATCH_SECONDS", "1");
+    openWatching({kGateway, kLaptop, kCamera});
+    panel().toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning && saved() == 1; }));
+    scan_->setDevices({kGateway, kLaptop});
+
+    const std::string camera = presence::macKey(kCamera.MAC);
+    const auto& tracked = c().overviewPage->watch().tracker().devices();
+    const auto& lines = c().overviewPage->missingList()->lines();
+    // Read between two passes, once the pass's comparison is shown.
+    const auto settled = [&](auto missed) {
+        const auto found = tracked.find(camera);
+        return found != tracked.end() && missed(found->second) && !c().scanning &&
+               c().statusLine->text().contains(QStringLiteral(" since "));
+    };
+    std::size_t linesOnce = 99;
+    QString statusOnce;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!settled([](const presence::TrackedDevice& d) { return d.Missed == 1; })) return false;
+        linesOnce = lines.size();
+        statusOnce = c().statusLine->text();
+        return true;
+    }));
+    EXPECT_EQ(linesOnce, 0u);
+    EXPECT_FALSE(statusOnce.contains(QStringLiteral("missing"))) << statusOnce.toStdString();
+
+    QString goneLine;
+    QString statusGone;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!settled([](const presence::TrackedDevice& d) { return d.Gone; }) || lines.size() != 1) return false;
+        goneLine = lines[0]->text();
+        statusGone = c().statusLine->text();
+        return true;
+    }));
+    panel().toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning; }));
+    EXPECT_TRUE(goneLine.contains(QStringLiteral("10.77.0.31"))) << goneLine.toStdString();
+    EXPECT_TRUE(statusGone.contains(QStringLiteral("1 missing"))) << statusGone.toStdString();
+}
+
+// Passes every few minutes would push every other scan out of the history.
+TEST_F(WatchTest, AWatchPassThatFindsTheSameDevicesRefreshesTheLastScan) {
+    qputenv("QUORVALAN_SCANNER_WATCH_SECONDS", "1");
+    openWatching({kGateway, kLaptop});
+    panel().toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning && saved() == 1; }));
+    const Timestamp first = c().history->All()[0].Time;
+    // A pass that saved beside the first would never show one refreshed scan.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto all = c().history->All();
+        return all.size() == 1 && all[0].Time > first;
+    }));
+    scan_->setDevices({kGateway});
+    EXPECT_TRUE(waitUntil([&] { return saved() == 2; }));
+    panel().toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning; }));
+}
+
+// A pass that comes by itself must not undo what the person set.
+TEST_F(WatchTest, AWatchPassKeepsTheSearchTheFilterAndTheSelectedDevice) {
+    qputenv("QUORVALAN_SCANNER_WATCH_SECONDS", "1");
+    openWatching({kGateway, kLaptop, kCamera});
+    panel().toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning && saved() == 1; }));
+    c().filterSelect->setCurrentText(QStringLiteral("Not yet enriched"));
+    const int filter = c().filterSelect->currentIndex();
+    c().searchEntry->setText(QStringLiteral("10.77.0"));
+    for (int i = 0; i < c().tableModel->rowCount(); ++i) {
+        if (visibleRowAt(c(), i)->IP == "10.77.0.31") c().table->setCurrentIndex(c().tableModel->index(i, 0));
+    }
+    const auto selected = [&]() -> std::string {
+        const QModelIndex current = c().table->currentIndex();
+        const rows::Row* row = current.isValid() ? visibleRowAt(c(), current.row()) : nullptr;
+        return row ? row->IP : std::string();
+    };
+    ASSERT_EQ(selected(), "10.77.0.31");
+
+    const auto& gateway = c().overviewPage->watch().tracker().devices().at(presence::macKey(kGateway.MAC));
+    const Timestamp first = gateway.LastSeen;
+    ASSERT_TRUE(waitUntil([&] { return gateway.LastSeen > first && !c().scanning; }));
+    panel().toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning; }));
+    EXPECT_EQ(c().searchEntry->text(), QStringLiteral("10.77.0"));
+    EXPECT_EQ(c().filterSelect->currentIndex(), filter);
+    EXPECT_EQ(selected(), "10.77.0.31");
 }
 
 }  // namespace
