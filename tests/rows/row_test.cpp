@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 #include "rows/badge.h"
 
@@ -228,6 +229,24 @@ TEST(Rows, AnnouncedNameHeadsTheRowAndLeavesTheSubtitle) {
     applyEnrichment(guessed, registeredAs("Google, Inc."));
     EXPECT_EQ(rowHeadline(guessed), "Google, Inc.");
     EXPECT_EQ(identitySubtitle(guessed), "Linux/macOS/Unix (TTL 64)");
+
+    // So does a software banner from an SSDP Server header; a slash alone does not make one.
+    const struct {
+        const char* hint;
+        const char* headline;
+    } banners[] = {
+        {"Linux/4.9 UPnP/1.0 MediaRenderer/2.1", "Google, Inc."},
+        {"Portable SDK for UPnP devices/1.6.22", "Google, Inc."},
+        {"ExampleSDK/1.6", "Google, Inc."},
+        {"AC/DC Room 1/2", "AC/DC Room 1/2"},
+    };
+    for (const auto& b : banners) {
+        SCOPED_TRACE(b.hint);
+        Row row = newRow({"10.0.0.20", "f4:f5:d8:3e:60:20", "", b.hint});
+        applyEnrichment(row, registeredAs("Google, Inc."));
+        EXPECT_EQ(rowHeadline(row), b.headline);
+        EXPECT_EQ(identitySubtitle(row), b.headline == std::string_view(b.hint) ? "-" : b.hint);
+    }
 }
 
 }  // namespace
