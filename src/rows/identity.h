@@ -8,7 +8,8 @@ namespace qv::rows {
 // The name a device announced for itself (an mDNS TXT value, the product of
 // an SSDP Server header), trimmed. Empty for a hint that discovery made up:
 // "This device", the note of an ARP-only answer, a TTL guess ("Windows
-// (TTL 128)") or a bare mDNS service type ("ssh._tcp").
+// (TTL 128)"), a bare mDNS service type ("ssh._tcp") or a software banner
+// of name/version tokens ("Linux/4.9 UPnP/1.0 MediaRenderer/2.1").
 std::string_view announcedName(std::string_view hint);
 
 // True for a vendor text that names no vendor: empty, "unregistered" (also

@@ -129,41 +129,39 @@ std::vector<fs::path> configuredDirs() {
 }
 
 std::once_flag loadOnce;
-std::atomic<bool> loaded{false};
+std::atomic<RegistryState> state{RegistryState::NotLoaded};
 
 }  // namespace
 
 const std::expected<std::unique_ptr<LocalVendors>, Error>& sharedLocalVendors() {
     static std::expected<std::unique_ptr<LocalVendors>, Error> shared = std::unexpected(Error("vendordb: not loaded"));
     std::call_once(loadOnce, [] {
-        shared = LocalVendors::load(configuredDirs());
-        loaded.store(true);
+        const auto dirs = configuredDirs();
+        shared = LocalVendors::load(dirs);
+        if (shared) {
+            state.store(RegistryState::Loaded);
+        } else {
+            const bool installed = newestRegistryDir(dirs).has_value();
+            state.store(installed ? RegistryState::Unreadable : RegistryState::NotInstalled);
+        }
     });
     return shared;
 }
 
 bool localVendorsInstalled() {
-    if (loaded.load()) return loadedLocalVendors() != nullptr;
+    const RegistryState now = state.load();
+    if (now != RegistryState::NotLoaded) return now == RegistryState::Loaded;
     return newestRegistryDir(configuredDirs()).has_value();
 }
 
-std::string installedRegistryText() {
-    // Once loaded, the registry in use: a newer one may have been skipped.
-    const LocalVendors* local = loadedLocalVendors();
-    const auto dir = local ? std::optional<fs::path>(local->dir()) : newestRegistryDir(configuredDirs());
-    if (!dir) return {};
-    const auto updated = registryUpdated(*dir);
-    return updated ? "IEEE registry of " + dateText(*updated) : "IEEE registry";
+std::string registryText(const LocalVendors& local) {
+    return local.updated() ? "IEEE registry of " + dateText(*local.updated()) : "IEEE registry";
 }
 
-const Error* localVendorsFailure() {
-    if (!loaded.load()) return nullptr;
-    const auto& shared = sharedLocalVendors();
-    return shared ? nullptr : &shared.error();
-}
+RegistryState localVendorsState() { return state.load(); }
 
 const LocalVendors* loadedLocalVendors() {
-    if (!loaded.load()) return nullptr;
+    if (state.load() != RegistryState::Loaded) return nullptr;
     const auto& shared = sharedLocalVendors();
     return shared ? shared->get() : nullptr;
 }

@@ -89,19 +89,26 @@ private:
 // no more than a few directory entries.
 bool localVendorsInstalled();
 
-// "IEEE registry of 27 Aug 2022" for the registry that sharedLocalVendors()
-// loads (or would load), without loading it; empty when none is installed.
-std::string installedRegistryText();
+// "IEEE registry of 27 Aug 2022"; "IEEE registry" when its date is unknown.
+std::string registryText(const LocalVendors& local);
+
+// Where the registry of this process stands. Until it has loaded, nobody can
+// tell whether the newest one installed reads.
+enum class RegistryState {
+    NotLoaded,     // never asked for, or still loading
+    Loaded,
+    NotInstalled,  // no directory holds a registry
+    Unreadable,    // installed, but none of them reads
+};
+
+// Never waits.
+RegistryState localVendorsState();
 
 // The LocalVendors of this process, loaded at the first call from the
 // directories that QUORVALAN_SCANNER_IEEE_DATA names (":"-separated), else
 // from defaultRegistryDirs(). The first call reads about 10 MB: make it off
 // the interface thread. Later calls return at once.
 const std::expected<std::unique_ptr<LocalVendors>, Error>& sharedLocalVendors();
-
-// Why the shared LocalVendors could not be loaded; null while it loads, was
-// never asked for or has loaded. Never waits.
-const Error* localVendorsFailure();
 
 // The shared LocalVendors when it has been loaded, null while it is loading,
 // was never asked for or is not installed; never waits.

@@ -139,9 +139,9 @@ TEST(RowText, DeviceHeadline) {
         {"", "", "(private/unnamed vendor)", " 10.0.0.1 "},
         {"", "", "Unregistered", "Unregistered"},
         {"", "", "", " 10.0.0.1 "},  // the address is not trimmed
-        // What a device announced beats its vendor; what the scan guessed does not.
+        // What a device announced beats its vendor; what the scan guessed or a software banner does not.
         {"", " Bedroom Speaker ", "Google, Inc.", "Bedroom Speaker"},
-        {"", "ExampleSDK/1.6", "", "ExampleSDK/1.6"},
+        {"", "ExampleSDK/1.6", "", " 10.0.0.1 "},
         {"", "Linux/macOS/Unix (TTL 64)", "Acme", "Acme"},
         {"", "network device (TTL 255)", "", " 10.0.0.1 "},
         {"", "No ping reply (answered ARP)", "Acme", "Acme"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 #include "rows/badge.h"
 
@@ -223,12 +224,30 @@ TEST(Rows, AnnouncedNameHeadsTheRowAndLeavesTheSubtitle) {
     row.Hostname = "speaker.lan";
     EXPECT_EQ(identitySubtitle(row), "smart_speaker (high) \u00B7 Bedroom Speaker");
 
-    // The scan's own notes stay below the vendor.
-    for (const char* note : {"Linux/macOS/Unix (TTL 64)", "Not re-checked: last seen 12 s before this scan"}) {
-        Row noted = newRow({"10.0.0.12", "f4:f5:d8:3e:60:12", "", note});
-        applyEnrichment(noted, registeredAs("Google, Inc."));
-        EXPECT_EQ(rowHeadline(noted), "Google, Inc.");
-        EXPECT_EQ(identitySubtitle(noted), note);
+    // A guessed hint stays below the vendor.
+    Row guessed = newRow({"10.0.0.12", "f4:f5:d8:3e:60:12", "", "Linux/macOS/Unix (TTL 64)"});
+    applyEnrichment(guessed, registeredAs("Google, Inc."));
+    EXPECT_EQ(rowHeadline(guessed), "Google, Inc.");
+    EXPECT_EQ(identitySubtitle(guessed), "Linux/macOS/Unix (TTL 64)");
+
+    // So do the scan's own note on an unchecked entry and a software banner from
+    // an SSDP Server header; a slash alone does not make a banner.
+    const struct {
+        const char* hint;
+        const char* headline;
+    } banners[] = {
+        {"Linux/4.9 UPnP/1.0 MediaRenderer/2.1", "Google, Inc."},
+        {"Portable SDK for UPnP devices/1.6.22", "Google, Inc."},
+        {"ExampleSDK/1.6", "Google, Inc."},
+        {"AC/DC Room 1/2", "AC/DC Room 1/2"},
+        {"Not re-checked: last seen 12 s before this scan", "Google, Inc."},
+    };
+    for (const auto& b : banners) {
+        SCOPED_TRACE(b.hint);
+        Row row = newRow({"10.0.0.20", "f4:f5:d8:3e:60:20", "", b.hint});
+        applyEnrichment(row, registeredAs("Google, Inc."));
+        EXPECT_EQ(rowHeadline(row), b.headline);
+        EXPECT_EQ(identitySubtitle(row), b.headline == std::string_view(b.hint) ? "-" : b.hint);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "vendordb/installed.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,7 +29,7 @@ TEST(LocalVendors, TheNewestRegistryDirectoryWins) {
     const auto loaded = LocalVendors::load({dir / "old", dir / "new"});
     ASSERT_TRUE(loaded);
     ASSERT_TRUE((*loaded)->updated());
-    EXPECT_EQ(dateText(*(*loaded)->updated()), "27 Aug 2022");
+    EXPECT_EQ(registryText(**loaded), "IEEE registry of 27 Aug 2022");
     const auto none = LocalVendors::load({dir / "missing"});
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().message(), "vendordb: no IEEE registry installed (package ieee-data)");
@@ -67,6 +68,25 @@ TEST(LocalVendors, ABrokenNewerRegistryIsSkippedAndSaidSo) {
     EXPECT_NE(none.error().message().find((dir / "old" / "oui.txt").string()), std::string::npos)
         << none.error().message();
     EXPECT_EQ(lines.size(), 1u);
+}
+
+// Installed but unreadable is not "not installed": the user who has the
+// package must not be told to install it. The only test of this process's
+// shared registry.
+TEST(LocalVendors, TheSharedRegistrySaysWhenNoneOfTheInstalledOnesReads) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "vendordb-shared-unreadable";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "new");
+    std::filesystem::copy(std::filesystem::path(QV_VENDORDB_FIXTURES) / "ieee", dir / "new");
+    std::ofstream(dir / "new" / "oui.txt", std::ios::trunc);
+    setenv("QUORVALAN_SCANNER_IEEE_DATA", (dir / "missing").string().append(":").append((dir / "new").string()).c_str(), 1);
+    ASSERT_EQ(localVendorsState(), RegistryState::NotLoaded);
+    EXPECT_TRUE(localVendorsInstalled()) << "before the load, a registry is there";
+    EXPECT_FALSE(sharedLocalVendors());
+    EXPECT_EQ(localVendorsState(), RegistryState::Unreadable);
+    EXPECT_FALSE(localVendorsInstalled());
+    EXPECT_EQ(loadedLocalVendors(), nullptr);
+    unsetenv("QUORVALAN_SCANNER_IEEE_DATA");
 }
 
 TEST(LocalVendors, AnswersOnlyWhatItKnows) {

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,7 +15,9 @@
 #include "ui/window/controller.h"
 #include "ui/widgets/inset_layout.h"
 #include "ui/widgets/layout_spacer.h"
+#include "ui/window/background.h"
 #include "ui/window/main_window.h"
+#include "ui/window/post.h"
 #include "ui/widgets/themed_surface.h"
 #include "ui/widgets/themed_text.h"
 #include "vendordb/installed.h"
@@ -24,14 +27,39 @@ namespace {
 
 constexpr int kLogoSize = 88;
 
-// Where vendors come from without an account, and how current that is.
-QWidget* registryLine() {
-    const std::string registry = vendordb::installedRegistryText();
-    auto* line = new ThemedText(registry.empty() ? QStringLiteral("No IEEE registry on this computer (package ieee-data)")
-                                                 : QString::fromStdString(registry),
-                                "placeholder", 12);
-    line->setObjectName(QStringLiteral("aboutRegistry"));
+QString registryStateText() {
+    switch (vendordb::localVendorsState()) {
+        case vendordb::RegistryState::Loaded:
+            return QString::fromStdString(vendordb::registryText(*vendordb::loadedLocalVendors()));
+        case vendordb::RegistryState::NotInstalled:
+            return QStringLiteral("No IEEE registry on this computer (package ieee-data)");
+        case vendordb::RegistryState::Unreadable:
+            return QStringLiteral("The IEEE registry on this computer could not be read");
+        case vendordb::RegistryState::NotLoaded: break;
+    }
+    return QStringLiteral("Reading the IEEE registry on this computer…");
+}
+
+void showRegistryState(ThemedText* line) {
+    line->setText(registryStateText());
     line->setAccessibleName(line->text());
+}
+
+// Where vendors come from without an account, and how current that is. Only
+// a load tells whether the newest registry reads, so a registry not yet
+// loaded is loaded now, off the interface thread.
+QWidget* registryLine() {
+    auto* line = new ThemedText({}, "placeholder", 12);
+    line->setObjectName(QStringLiteral("aboutRegistry"));
+    showRegistryState(line);
+    if (vendordb::localVendorsState() == vendordb::RegistryState::NotLoaded) {
+        runInBackground([line = QPointer<ThemedText>(line)] {
+            (void)vendordb::sharedLocalVendors();
+            postToUi([line] {
+                if (line) showRegistryState(line);
+            });
+        });
+    }
     return line;
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "apiclient/service_name.h"
 #include "product/service_addresses.h"
 #include "settings/settings.h"
 #include "theme/brand.h"
@@ -72,7 +73,8 @@ SignInDialog::SignInDialog(QWidget* parent, std::shared_ptr<settings::Store> sto
     : QDialog(parent), store_(std::move(store)), afterSave_(std::move(afterSave)) {
     setAccessibleName(QStringLiteral("Connect your API key"));
     resize(kSize);
-    const QString site = QLatin1String(product::kWebsiteName);
+    const std::string baseURL = store_->BaseURL();
+    const QString service = QString::fromStdString(apiclient::serviceName(baseURL));
     const int padding = static_cast<int>(theme::size("padding"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding * 2, padding * 2, padding * 2, padding * 2);
@@ -84,7 +86,7 @@ SignInDialog::SignInDialog(QWidget* parent, std::shared_ptr<settings::Store> sto
                              theme::FontResource::BricolageBold));
     column->addItem(layoutSpacer(4));
     column->addWidget(newWrappedLabel(
-        QStringLiteral("Add vendor, device, and virtualization lookups to your scans using your %1 key.").arg(site)));
+        QStringLiteral("Add vendor, device, and virtualization lookups to your scans using your %1 key.").arg(service)));
     column->addItem(layoutSpacer(10));
 
     auto* keyLabel = new QLabel(QStringLiteral("API key"));
@@ -102,13 +104,16 @@ SignInDialog::SignInDialog(QWidget* parent, std::shared_ptr<settings::Store> sto
     error_->setObjectName(QStringLiteral("signInError"));
     column->addWidget(error_);
 
-    const QString signup = QLatin1String(product::kWebsiteURL) + QStringLiteral("/signup");
-    auto* link = new QLabel(QStringLiteral("<a href=\"%1\">Get an API key at %2/signup</a>").arg(signup, site));
-    link->setObjectName(QStringLiteral("signupLink"));
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    link->setAccessibleName(QStringLiteral("Get an API key at %1/signup").arg(site));
-    connect(link, &QLabel::linkActivated, this, [openURL](const QString& url) { openURL(QUrl(url)); });
-    column->addWidget(link);
+    // Keys of a service of one's own come from whoever runs it, not from our signup page.
+    if (apiclient::isBuiltInService(baseURL)) {
+        const QString signup = QLatin1String(product::kWebsiteURL) + QStringLiteral("/signup");
+        auto* link = new QLabel(QStringLiteral("<a href=\"%1\">Get an API key at %2/signup</a>").arg(signup, service));
+        link->setObjectName(QStringLiteral("signupLink"));
+        link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        link->setAccessibleName(QStringLiteral("Get an API key at %1/signup").arg(service));
+        connect(link, &QLabel::linkActivated, this, [openURL](const QString& url) { openURL(QUrl(url)); });
+        column->addWidget(link);
+    }
     column->addItem(layoutSpacer(8));
     auto* note = newWrappedLabel(QStringLiteral("Local scanning works without a key. Connecting enables remote lookup requests."));
     note->setProperty("importance", "low");

@@ -24,7 +24,8 @@ namespace qv::ui {
 class ThemedText;
 
 // The dialog that connects an API key: a masked entry that starts from the
-// stored key; a blank key is refused. Saving runs off the interface thread,
+// stored key; a blank key is refused. It names the lookup service in use and
+// links to the signup page only for the built-in one. Saving runs off the interface thread,
 // since the desktop's keyring may first ask the user to unlock it: the dialog
 // says that it is saving and stays responsive. Cancel while saving stops the
 // save, unless the keyring has already stored the key: then a message over

@@ -44,7 +44,7 @@ DeviceDetails prepared(std::string_view hostname, std::string_view hint, std::st
 }
 
 // Where the vendor text came from. A row the registry here could have named
-// says that none is installed, so the missing vendor has a reason.
+// says why it did not, so the missing vendor has a reason.
 std::string vendorSource(const rows::Row& row) {
     if (row.AnsweredLocally) {
         const vendordb::LocalVendors* local = vendordb::loadedLocalVendors();
@@ -53,7 +53,13 @@ std::string vendorSource(const rows::Row& row) {
         }
         return rows::answerSourceNote(row);
     }
-    if (!row.Enriched && vendordb::localVendorsFailure()) return "no IEEE registry on this computer (package ieee-data)";
+    if (row.Enriched) return {};
+    switch (vendordb::localVendorsState()) {
+        case vendordb::RegistryState::NotInstalled: return "no IEEE registry on this computer (package ieee-data)";
+        case vendordb::RegistryState::Unreadable: return "the IEEE registry on this computer could not be read";
+        case vendordb::RegistryState::NotLoaded:
+        case vendordb::RegistryState::Loaded: break;
+    }
     return {};
 }
 

@@ -206,5 +206,27 @@ TEST_F(SignInDialogTest, SignupLinkOpensTheSignupPage) {
     EXPECT_EQ(opened_, QStringList{QStringLiteral("https://quorvalan.com/signup")});
 }
 
+// Someone who runs a lookup service of their own gets its keys from it: the
+// dialog names that service and sends nobody to the built-in one's signup.
+TEST_F(SignInDialogTest, ASelfHostedServiceIsNamedAndHasNoSignupLink) {
+    const QString intro = QStringLiteral("Add vendor, device, and virtualization lookups to your scans using your %1 key.");
+    const auto shows = [](const QDialog& d, const QString& text) {
+        for (const QLabel* label : d.findChildren<QLabel*>()) {
+            if (label->text() == text) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shows(open(), intro.arg(QStringLiteral("quorvalan.com"))));
+    dialog_->reject();
+
+    store_->SetBaseURL("http://127.0.0.1:8080/").value();
+    SignInDialog& d = open();
+    EXPECT_TRUE(shows(d, intro.arg(QStringLiteral("127.0.0.1:8080"))));
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("signupLink")), nullptr);
+    for (const QLabel* label : d.findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("quorvalan.com"))) << label->text().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace qv::ui

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include <QAction>
@@ -10,15 +14,19 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "settings/settings.h"
 #include "theme/brand.h"
+#include "ui/dialogs/about_dialog.h"
 #include "ui/pages/overview/overview_page.h"
 #include "ui/widgets/sidebar_nav_button.h"
+#include "ui/widgets/themed_text.h"
 #include "ui/window/work_area.h"
 #include "ui/window/window_fixture.h"
+#include "vendordb/installed.h"
 
 namespace qv::ui {
 namespace {
@@ -271,6 +279,46 @@ TEST_F(WindowTest, MenuItemsReachTheirOperations) {
     w.show();
     trigger("File", "Close Window");
     EXPECT_FALSE(w.isVisible());
+}
+
+// Only a load tells whether the newest registry reads: About never shows the
+// date of one that a failed refresh damaged and the load skips.
+TEST_F(WindowTest, AboutNamesTheRegistryThatLoadedNotADamagedNewerOne) {
+    if (vendordb::localVendorsState() != vendordb::RegistryState::NotLoaded) {
+        GTEST_SKIP() << "this process has loaded its registry already";
+    }
+    QTemporaryDir dir;
+    const std::filesystem::path root = dir.path().toStdString();
+    for (const char* name : {"old", "new"}) {
+        std::filesystem::create_directories(root / name);
+        std::filesystem::copy(QV_TEST_IEEE_DATA, root / name);
+    }
+    std::ofstream(root / "old" / ".lastupdate", std::ios::trunc) << "1600000000\n";
+    std::ofstream(root / "new" / "mam.txt", std::ios::trunc);  // a download cut short
+    setenv("QUORVALAN_SCANNER_IEEE_DATA", ((root / "new").string() + ":" + (root / "old").string()).c_str(), 1);
+    open();
+    // The dialog's own loop delivers the loaded state: look at it from there,
+    // at most for 15 s, then close it.
+    QStringList seen;
+    QTimer poll;
+    poll.setInterval(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        const auto* line = dialog->findChild<ThemedText*>(QStringLiteral("aboutRegistry"));
+        if (line && !line->text().startsWith(QStringLiteral("Reading"))) {
+            seen << line->accessibleName();
+        } else if (std::chrono::steady_clock::now() < until) {
+            return;
+        }
+        poll.stop();
+        dialog->close();
+    });
+    poll.start();
+    showAbout(c());
+    setenv("QUORVALAN_SCANNER_IEEE_DATA", QV_TEST_IEEE_DATA, 1);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("IEEE registry of 13 Sep 2020")});
 }
 
 TEST_F(WindowTest, ShortcutsTriggerTheirItems) {
