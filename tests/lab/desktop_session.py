@@ -15,6 +15,7 @@ import select
 import signal
 import socket
 import subprocess
+import sys
 import time
 
 NOBODY_UID = 65534
@@ -40,6 +41,22 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 
 class SessionError(Exception):
     pass
+
+
+def run_within(main, seconds):
+    """Runs a test's main with an overall time limit; the limit or a SIGTERM
+    ends it as a failure with exit status 1, like any SessionError."""
+    def give_up(signum, _frame):
+        raise SessionError("gave up after the overall time limit" if signum == signal.SIGALRM else f"signal {signum}")
+
+    signal.signal(signal.SIGALRM, give_up)
+    signal.signal(signal.SIGTERM, give_up)
+    signal.alarm(seconds)
+    try:
+        main()
+    except SessionError as e:
+        print(f"FAIL: {e}")
+        sys.exit(1)
 
 
 def wait_until(what, predicate, timeout, interval=0.05):

@@ -19,12 +19,11 @@ import json
 import os
 import pathlib
 import shutil
-import signal
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import Session, SessionError, wait_until  # noqa: E402
+from desktop_session import Session, SessionError, run_within, wait_until  # noqa: E402
 from presence_e2e_test import randomized, set_link  # noqa: E402
 from window_e2e_test import app_env, fail, failures, note, preflight  # noqa: E402
 
@@ -144,16 +143,6 @@ def main():
     print("the watch notified the new device and its click opened the row")
 
 
-def give_up(signum, _frame):
-    raise SessionError("gave up after the overall time limit" if signum == signal.SIGALRM else f"signal {signum}")
-
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGALRM, give_up)
-    signal.signal(signal.SIGTERM, give_up)
-    signal.alarm(OVERALL_TIMEOUT)
-    try:
-        main()
-    except SessionError as e:
-        print(f"FAIL: {e}")
-        sys.exit(1)
+    run_within(main, OVERALL_TIMEOUT)

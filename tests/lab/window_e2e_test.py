@@ -23,7 +23,6 @@ import pathlib
 import re
 import secrets
 import shutil
-import signal
 import sqlite3
 import subprocess
 import sys
@@ -31,7 +30,7 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import APP_ID, Session, SessionError, wait_until  # noqa: E402
+from desktop_session import APP_ID, Session, SessionError, run_within, wait_until  # noqa: E402
 from expectations import ANNOUNCED, ieee_organizations  # noqa: E402
 
 TOOLS = ["Xvfb", "dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool", "xdotool", "import", "convert"]
@@ -599,16 +598,6 @@ def check_signals(session, prefs, scanned_macs):
     note(f"community signals: {len(stored)} stored, e.g. {sorted(stored)[:3]}")
 
 
-def give_up(signum, _frame):
-    raise SessionError("gave up after the overall time limit" if signum == signal.SIGALRM else f"signal {signum}")
-
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGALRM, give_up)
-    signal.signal(signal.SIGTERM, give_up)
-    signal.alarm(OVERALL_TIMEOUT)
-    try:
-        main()
-    except SessionError as e:
-        print(f"FAIL: {e}")
-        sys.exit(1)
+    run_within(main, OVERALL_TIMEOUT)

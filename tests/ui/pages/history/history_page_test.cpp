@@ -453,7 +453,7 @@ TEST_F(HistoryPageTest, ASavedHintShowsWhereTheScanShowedIt) {
     history::Device self = savedDevice("10.0.0.10", "02:71:76:00:00:0a");
     self.LocalHint = "This device";
     save({entry("10.0.0.0/24", {self, speaker, printer})});
-    c().showHistoryPage();
+    showHistory();
     const auto cell = [&](int row, int role) {
         return page().model()->index(row, HistoryDevicesModel::historyColDevice).data(role).toString();
     };
