@@ -19,6 +19,7 @@ import json
 import os
 import pathlib
 import shutil
+import subprocess
 import sys
 import time
 
@@ -60,6 +61,10 @@ def main():
     started = time.monotonic()
     try:
         set_link(added, False)
+        # Entries that earlier lab tests left STALE are not checked within a
+        # normal user's scan, so the baseline could miss the hosts that ignore
+        # ping and the next pass would announce them as new.
+        subprocess.run(["ip", "-4", "neigh", "flush", "all"], check=False, timeout=10)
         with Session(out / "session", log=note) as session:
             session.start_desktop()
             session.write_preferences({"quorvalan.theme": "light", "quorvalan.communityReporting": False})
