@@ -23,8 +23,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import Session, SessionError, run_within, wait_until  # noqa: E402
-from window_e2e_test import app_env, fail, failures, note, preflight  # noqa: E402
+from desktop_session import Session, run_within, wait_until  # noqa: E402
+from window_e2e_test import app_env, close_window, fail, finish, note, preflight  # noqa: E402
 
 SCAN_TIMEOUT = 60
 OVERALL_TIMEOUT = 200
@@ -123,19 +123,6 @@ def check_comparison(window, final, added, removed):
         fail(f"second scan: the status counts differ from the rows: {final!r}, new {sorted(new)}, gone {sorted(gone)}")
 
 
-def close_window(window, app):
-    window.choose("Close Window")
-    try:
-        app.wait(20)
-    except subprocess.TimeoutExpired:
-        fail("the window did not close within 20 s of Close Window")
-        app.kill()
-        app.wait(5)
-        return
-    if app.returncode != 0:
-        fail(f"the application exited with {app.returncode} (see the session's logs)")
-
-
 def main():
     global OUT
     parser = argparse.ArgumentParser()
@@ -182,7 +169,7 @@ def main():
             name_device(session, window, added["ip"])
             if rows_by_ip(window).get(added["ip"], [""])[0] != NAME:
                 fail(f"after naming: the row of {added['ip']} reads {rows_by_ip(window).get(added['ip'])}")
-            close_window(window, app)
+            close_window(session, window, app)
 
             names = session.preferences_file().with_name("device-names.json")
             saved = json.loads(names.read_text()) if names.exists() else {}
@@ -196,16 +183,12 @@ def main():
             row = rows_by_ip(window).get(added["ip"])
             if not row or row[0] != NAME:
                 fail(f"after the restart: the row of {added['ip']} reads {row}")
-            close_window(window, app)
+            close_window(session, window, app)
     finally:
         set_link(removed, True)
         set_link(added, True)
 
-    note(f"finished in {time.monotonic() - started:.1f} s")
-    if failures:
-        print(f"{len(failures)} failure(s); logs in {OUT / 'session'}")
-        sys.exit(1)
-    print("the window tells what joined and what left, and names follow their device")
+    finish(started, OUT / "session", "the window tells what joined and what left, and names follow their device")
 
 
 

@@ -24,9 +24,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import Session, SessionError, run_within, wait_until  # noqa: E402
+from desktop_session import Session, run_within, wait_until  # noqa: E402
 from presence_e2e_test import randomized, set_link  # noqa: E402
-from window_e2e_test import app_env, fail, failures, note, preflight  # noqa: E402
+from window_e2e_test import app_env, close_window, fail, finish, note, preflight  # noqa: E402
 
 HERE = pathlib.Path(__file__).resolve().parent
 # Long enough for a scan of the lab to end well inside it, so the test can act
@@ -133,19 +133,11 @@ def main():
             if ip != added["ip"]:
                 fail(f"the click selected the row of {ip}, expected {added['ip']}")
             session.screenshot(session.window_id(), out / "watch-click-window.png")
-            window.choose("Close Window")
-            try:
-                app.wait(20)
-            except Exception:
-                fail("the window did not close within 20 s of Close Window")
+            close_window(session, window, app)
     finally:
         set_link(added, True)
 
-    note(f"finished in {time.monotonic() - started:.1f} s")
-    if failures:
-        print(f"{len(failures)} failure(s); logs in {out / 'session'}")
-        sys.exit(1)
-    print("the watch notified the new device and its click opened the row")
+    finish(started, out / "session", "the watch notified the new device and its click opened the row")
 
 
 

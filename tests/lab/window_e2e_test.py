@@ -430,6 +430,15 @@ def close_window(session, window, app):
         fail(f"the application exited with {app.returncode} (see app.log)")
 
 
+def finish(started, logs, proved):
+    """Ends a window test: its time, then its failures or what it proved."""
+    note(f"finished in {time.monotonic() - started:.1f} s")
+    if failures:
+        print(f"{len(failures)} failure(s); logs in {logs}")
+        sys.exit(1)
+    print(proved)
+
+
 def app_env():
     # The sanitizers' settings of the test run reach the application.
     return {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
@@ -547,11 +556,7 @@ def main():
         screenshot(session, window, out, "results-nokey")
         close_window(session, window, app)
 
-    note(f"finished in {time.monotonic() - started:.1f} s")
-    if failures:
-        print(f"{len(failures)} failure(s); logs in {out / 'session'}")
-        sys.exit(1)
-    print("the window scans, shows, enriches, saves and reports the lab as it is")
+    finish(started, out / "session", "the window scans, shows, enriches, saves and reports the lab as it is")
 
 
 def community_state(session):
