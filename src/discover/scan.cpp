@@ -138,7 +138,8 @@ bool isUnusableMAC(const std::string& mac) { return mac == "ff:ff:ff:ff:ff:ff" |
 // ping), with their name looked up by up to nameConcurrency threads at once.
 // The hint of one that answered ARP says so unless a service names it: there
 // is no TTL to guess from. One that nothing checked again says that instead,
-// whatever else is known of its address.
+// unless it announced itself from its address during this scan: then it is
+// there, and its announcement is its hint.
 void reportSilent(const Context& ctx, const std::vector<std::pair<Ipv4, platform::Resolution>>& found,
                   ScanState& state) {
     // A stopped scan reports nothing more; one that ran out of time still
@@ -148,14 +149,14 @@ void reportSilent(const Context& ctx, const std::vector<std::pair<Ipv4, platform
     for (const auto& [address, resolution] : found) {
         Device device{address.toString(), formatMAC(resolution.hardwareAddress), {}, {}};
         if (isUnusableMAC(device.MAC) || state.isSeen(device.IP)) continue;
-        bool placeholder = false;
-        if (resolution.confirmedBeforeScan) {
+        device.LocalHint = state.firstHint(device.IP);
+        bool placeholder = device.LocalHint.empty();
+        if (placeholder && resolution.confirmedBeforeScan) {
             device.LocalHint = notRecheckedHint(*resolution.confirmedBeforeScan);
             device.Rechecked = false;
-        } else {
-            device.LocalHint = state.firstHint(device.IP);
-            placeholder = device.LocalHint.empty();
-            if (placeholder) device.LocalHint = kArpOnlyHint;
+            placeholder = false;
+        } else if (placeholder) {
+            device.LocalHint = kArpOnlyHint;
         }
         devices.emplace_back(std::move(device), placeholder);
     }

@@ -9,6 +9,8 @@ in the lab's scanner namespace (qv_add_lab_test). Checks, as nobody and as root:
   entries; as root it asks at once, also behind a REACHABLE entry); as nobody
   behind a REACHABLE entry, which nobody can check, it reports them with that
   entry's MAC, marked "rechecked": false;
+- one that announces itself but drops echo, behind a REACHABLE entry, is
+  there by its announcement: reported as checked, under its announced hint;
 - a host that answers ping is reported with its STALE entry's MAC without
   waiting for the kernel's check (delay_first_probe_time raised to 30 s);
 - a host that has left (its link down, its STALE entry still in the
@@ -35,6 +37,7 @@ import sys
 import time
 
 GONE_IP = "10.77.0.29"
+ANNOUNCING_IP = "10.77.0.26"  # announces itself over mDNS
 REUSED_IP = "10.77.0.24"
 OLD_MAC = "02:00:00:00:00:24"
 STOP_BOUND = 3.0  # s from Ctrl-C to exit; a few hundred ms on a quiet machine
@@ -128,6 +131,24 @@ def known_silent_hosts_found(user, nud):
             check(hint.startswith("Not re-checked: last seen "), f"scan as {user}: {ip} hint {hint!r}")
 
 
+DROP_ECHO = "table inet qvquiet { chain input { type filter hook input priority 0; icmp type echo-request drop; }; }"
+
+
+def announcing_host_heard(user):
+    """Nothing can check its REACHABLE entry, but it spoke from its address."""
+    ns = hosts[ANNOUNCING_IP]["namespace"]
+    subprocess.run(["ip", "netns", "exec", ns, "nft", "-f", "-"], input=DROP_ECHO, text=True, check=True)
+    try:
+        neigh("flush", "dev", iface)
+        plant([ANNOUNCING_IP], "reachable")
+        found = scan(user).get(ANNOUNCING_IP, {})
+    finally:
+        subprocess.run(["ip", "netns", "exec", ns, "nft", "delete", "table", "inet", "qvquiet"], check=True)
+    hint = found.get("local_hint", "")
+    check(found.get("rechecked") is True and hint and not hint.startswith("Not re-checked"),
+          f"scan as {user}: {ANNOUNCING_IP}, announcing but deaf to ping, reported as {found}")
+
+
 def delay_setting(value=None):
     path = f"/proc/sys/net/ipv4/neigh/{iface}/delay_first_probe_time"
     if value is not None:
@@ -169,17 +190,28 @@ def gone_host_not_reported(user):
                 check(GONE_IP not in found, f"{name}: the departed {GONE_IP} ({nud}) was reported")
 
 
+def wait_for_entry(ip, states, seconds):
+    """Whether the entry of `ip` reached one of `states` within `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        shown = subprocess.run(["ip", "neigh", "show", ip, "dev", iface], capture_output=True, text=True).stdout
+        if any(state in shown for state in states):
+            return True
+        time.sleep(0.05)
+    return False
+
+
 def returned_host_found(user):
     """The host's link is down while the kernel asks, up again right after."""
     subprocess.run(["ip", "-n", switch_ns, "link", "set", gone_port, "down"], check=True)
     neigh("flush", "dev", iface)
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
         udp.sendto(b"x", (GONE_IP, 9))  # the kernel asks for it, and fails
-    deadline = time.monotonic() + 8
-    while "FAILED" not in subprocess.run(["ip", "neigh", "show", GONE_IP, "dev", iface], capture_output=True,
-                                         text=True).stdout and time.monotonic() < deadline:
-        time.sleep(0.2)
+    failed = wait_for_entry(GONE_IP, ("FAILED",), 8)
     subprocess.run(["ip", "-n", switch_ns, "link", "set", gone_port, "up"], check=True)
+    if not failed:
+        check(False, f"{GONE_IP}: the kernel's request did not fail within 8 s, so nothing was tested")
+        return
     found = worker(user)
     mac = found.get(GONE_IP, {}).get("mac")
     check(mac == hosts[GONE_IP]["mac"], f"worker as {user}: {GONE_IP}, back after a failure, reported with {mac}")
@@ -217,7 +249,9 @@ def reused_address_asks_during_check(user):
     neigh("replace", REUSED_IP, "lladdr", OLD_MAC, "dev", iface, "nud", "stale")
     proc = subprocess.Popen(as_user(user, [worker_binary, "--raw-scan-worker", iface, cidr]), stdout=subprocess.PIPE,
                             text=True)
-    time.sleep(2)
+    # The device asks once the kernel's check of the old entry has begun.
+    if not wait_for_entry(REUSED_IP, ("DELAY", "PROBE"), 10):
+        check(False, f"worker as {user}: the kernel never began checking {REUSED_IP}'s old entry")
     host = hosts[REUSED_IP]
     subprocess.run(["ip", "netns", "exec", host["namespace"], "/usr/bin/python3", "-c", ASK_FOR, host["mac"],
                     REUSED_IP, truth["scanner"]["ip"]], check=True)
@@ -258,6 +292,7 @@ try:
         silent_hosts_found(user)
     for user, nud in (("nobody", "stale"), ("nobody", "reachable"), ("root", "stale"), ("root", "reachable")):
         known_silent_hosts_found(user, nud)
+    announcing_host_heard("nobody")
     answered_stale_hosts_taken_at_once("nobody")
     subprocess.run(["ip", "-n", switch_ns, "link", "set", gone_port, "down"], check=True)
     for user in ("nobody", "root"):
