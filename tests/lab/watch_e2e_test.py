@@ -50,8 +50,6 @@ def main():
 
     truth = json.load(open(os.environ["QV_LAB_TRUTH"]))
     added = next(h for h in truth["hosts"] if h["role"] == "host" and h["answers_ping"] and not randomized(h["mac"]))
-    # Hosts that answer only ARP are found by some scans and not others.
-    flaky = {h["ip"] for h in truth["hosts"] if not h["answers_ping"]}
     note(f"adding {added['ip']} ({added['mac']}) between two watch scans")
 
     out = pathlib.Path(args.out)
@@ -61,9 +59,10 @@ def main():
     started = time.monotonic()
     try:
         set_link(added, False)
-        # Entries that earlier lab tests left STALE are not checked within a
-        # normal user's scan, so the baseline could miss the hosts that ignore
-        # ping and the next pass would announce them as new.
+        # After some runs of the other window tests, a normal user's scan
+        # has missed the hosts that ignore ping now and then (not yet
+        # explained); an empty table keeps this test about the watch, and any
+        # notification beyond the joining host's still fails it.
         subprocess.run(["ip", "-4", "neigh", "flush", "all"], check=False, timeout=10)
         with Session(out / "session", log=note) as session:
             session.start_desktop()
@@ -110,8 +109,7 @@ def main():
             shown = notifications(record)
             note(f"notifications: {shown}")
             ours = [n for n in shown if n["body"].endswith(f" at {added['ip']}")]
-            others = [n for n in shown if not any(n["body"].endswith(f" at {ip}") for ip in flaky | {added["ip"]})]
-            if len(ours) != 1 or others:
+            if len(ours) != 1 or len(shown) != 1:
                 fail(f"expected one notification for {added['ip']}, got {shown}")
             n = ours[0]
             if n["summary"] != "New device on your network" or n["app"] != "Quorvalan Scanner" \
