@@ -101,10 +101,11 @@ public:
     // answer; one whose requests the system refused is handled as without
     // privileges). Without, it waits for
     // the kernel's own check of such an entry, which a packet sent through it
-    // started: up to delay_first_probe_time plus one probe after that packet;
-    // an entry the kernel still holds REACHABLE it does not check, so such a
-    // device is passed on as it is, marked confirmedBeforeScan. Returns when
-    // done or when `ctx` ends.
+    // started (or a datagram of ours, for one that lapsed to STALE after the
+    // sweep's packets): up to delay_first_probe_time plus one probe after that
+    // packet; an entry the kernel still holds REACHABLE it does not check, so
+    // such a device is passed on as it is, marked confirmedBeforeScan. Returns
+    // when done or when `ctx` ends.
     void confirmKnown(const Context& ctx, const std::vector<Ipv4>& addresses, const AnsweredCallback& on) const;
 
     // Reports every entry of the named interface's neighbour table, as it is

@@ -9,6 +9,9 @@ in the lab's scanner namespace (qv_add_lab_test). Checks, as nobody and as root:
   entries; as root it asks at once, also behind a REACHABLE entry); as nobody
   behind a REACHABLE entry, which nobody can check, it reports them with that
   entry's MAC, marked "rechecked": false;
+- ping-silent hosts whose REACHABLE entries lapse to STALE while the scan
+  runs, after its echo requests went through them, are found by a normal scan
+  as nobody (the kernel is made to check them);
 - one that announces itself but drops echo, behind a REACHABLE entry, is
   there by its announcement: reported as checked, under its announced hint;
 - a host that answers ping is reported with its STALE entry's MAC without
@@ -34,6 +37,7 @@ import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 GONE_IP = "10.77.0.29"
@@ -129,6 +133,24 @@ def known_silent_hosts_found(user, nud):
         if not rechecked:
             hint = found.get(ip, {}).get("local_hint", "")
             check(hint.startswith("Not re-checked: last seen "), f"scan as {user}: {ip} hint {hint!r}")
+
+
+def lapsing_entries_found(user):
+    """The kernel lets REACHABLE entries lapse to STALE on a timer, and no packet
+    goes through them after the sweep's: at some moment of the scan nothing
+    checks them, and they are not REACHABLE either."""
+    silent = [ip for ip, h in hosts.items() if h["answers_arp"] and not h["answers_ping"]]
+    for after in (2.0, 2.5, 3.0, 3.5, 4.0):  # the moment moves with the machine's load
+        neigh("flush", "dev", iface)
+        plant(silent, "reachable")
+        lapse = threading.Timer(after, plant, (silent, "stale"))
+        lapse.start()
+        try:
+            found = scan(user)
+        finally:
+            lapse.join()
+        missing = [ip for ip in silent if found.get(ip, {}).get("mac") != hosts[ip]["mac"]]
+        check(not missing, f"scan as {user}, entries lapsing {after} s into it: {missing} not found")
 
 
 DROP_ECHO = "table inet qvquiet { chain input { type filter hook input priority 0; icmp type echo-request drop; }; }"
@@ -292,6 +314,7 @@ try:
         silent_hosts_found(user)
     for user, nud in (("nobody", "stale"), ("nobody", "reachable"), ("root", "stale"), ("root", "reachable")):
         known_silent_hosts_found(user, nud)
+    lapsing_entries_found("nobody")
     announcing_host_heard("nobody")
     answered_stale_hosts_taken_at_once("nobody")
     subprocess.run(["ip", "-n", switch_ns, "link", "set", gone_port, "down"], check=True)

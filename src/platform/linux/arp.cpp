@@ -191,9 +191,14 @@ void ArpResolver::confirmKnown(const Context& ctx, const std::vector<Ipv4>& addr
     // read shows both.
     table->readAll(ctx, std::chrono::seconds(1));
     std::vector<Ipv4> known;
+    // What the kernel held REACHABLE at this read: reported as such unless
+    // checked meanwhile, also once it has lapsed to STALE with nothing asked.
+    std::map<std::uint32_t, Resolution> heldAtRead;
     for (const auto address : addresses) {
         const auto entry = table->find(address);
-        if (entry.state == netlink::NeighbourState::Resolved && !entry.answeredSince(state_->since)) known.push_back(address);
+        if (entry.state != netlink::NeighbourState::Resolved || entry.answeredSince(state_->since)) continue;
+        known.push_back(address);
+        if (auto held = unchecked(entry, state_->since)) heldAtRead.emplace(address.value, *held);
     }
     if (known.empty()) return;
 
@@ -220,13 +225,29 @@ void ArpResolver::confirmKnown(const Context& ctx, const std::vector<Ipv4>& addr
         }
         known = std::move(unasked);
     }
+    // An entry whose reachable time ran out after the sweep's last packet
+    // went through it is STALE with no check under way: start one.
+    bool checksStarted = false;
+    for (const auto address : known) {
+        const auto entry = table->find(address);
+        if (entry.state == netlink::NeighbourState::Resolved && !entry.reachable && !entry.permanent &&
+            entry.probeDue == NeighbourTable::Clock::time_point{}) {
+            checksStarted = triggerResolution(ctx, *table, address) || checksStarted;
+        }
+    }
+    // The kernel reports no check's start: a read shows when it is due.
+    if (checksStarted) table->readAll(ctx, std::chrono::seconds(1));
     awaitStaleChecks(ctx, *table, known, state_->since,
                      [&](Ipv4 address, const HardwareAddress& mac) { on(address, Resolution{mac}); });
     // What no ARP request of ours could ask and the kernel did not check: the
     // kernel's recent confirmation, which is all there is.
     for (const auto address : known) {
         if (ctx.done()) return;
-        if (auto held = unchecked(table->find(address), state_->since)) on(address, *held);
+        const auto entry = table->find(address);
+        if (entry.state != netlink::NeighbourState::Resolved || entry.answeredSince(state_->since)) continue;
+        auto held = unchecked(entry, state_->since);
+        if (const auto atRead = heldAtRead.find(address.value); !held && atRead != heldAtRead.end()) held = atRead->second;
+        if (held) on(address, *held);
     }
 }
 

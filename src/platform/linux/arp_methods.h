@@ -27,6 +27,11 @@ struct ArpLink {
 std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const Context& ctx, const NeighbourTable& table,
                                                                         Ipv4 address, NeighbourTable::Clock::time_point since);
 
+// Makes the kernel resolve `address` on the table's interface, or check its
+// stale entry: a one-byte UDP datagram to the discard port, sent through that
+// interface or not at all. False when nothing was sent.
+bool triggerResolution(const Context& ctx, const NeighbourTable& table, Ipv4 address);
+
 // Works without privileges: lets the kernel resolve the address (a one-byte
 // UDP datagram to its discard port, sent through the table's interface or
 // not at all) and watches the table for an answer

@@ -31,10 +31,23 @@ constexpr auto kNewsExpected = 1s;
 constexpr int kSendTries = 5;
 constexpr auto kSendRetryGap = 20ms;
 
-// A datagram to the discard port makes the kernel resolve the neighbour on
-// the table's interface. Unbound, it would leave through whichever interface
-// the routes prefer, and the answer would land in another table; when it
-// cannot be tied to the interface, nothing is sent.
+
+// Waits up to `giveUp` for `until`, reading the whole table again once the
+// events have been silent for kNewsExpected.
+NeighbourTable::Entry waitOrRefresh(const Context& ctx, const NeighbourTable& table, Ipv4 address,
+                                    Clock::duration giveUp,
+                                    const std::function<bool(const NeighbourTable::Entry&)>& until) {
+    const auto start = Clock::now();
+    const auto early = table.waitFor(ctx, address, start + kNewsExpected, until);
+    if (until(early) || ctx.done()) return early;
+    table.refresh();
+    return table.waitFor(ctx, address, start + giveUp, until);
+}
+
+}  // namespace
+
+// Unbound, the datagram would leave through whichever interface the routes
+// prefer, and the answer would land in another table.
 bool triggerResolution(const Context& ctx, const NeighbourTable& table, Ipv4 address) {
     UniqueFd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!udp) return false;
@@ -60,20 +73,6 @@ bool triggerResolution(const Context& ctx, const NeighbourTable& table, Ipv4 add
     }
     return false;
 }
-
-// Waits up to `giveUp` for `until`, reading the whole table again once the
-// events have been silent for kNewsExpected.
-NeighbourTable::Entry waitOrRefresh(const Context& ctx, const NeighbourTable& table, Ipv4 address,
-                                    Clock::duration giveUp,
-                                    const std::function<bool(const NeighbourTable::Entry&)>& until) {
-    const auto start = Clock::now();
-    const auto early = table.waitFor(ctx, address, start + kNewsExpected, until);
-    if (until(early) || ctx.done()) return early;
-    table.refresh();
-    return table.waitFor(ctx, address, start + giveUp, until);
-}
-
-}  // namespace
 
 std::optional<std::optional<HardwareAddress>> resolveFromNeighbourTable(const Context& ctx, const NeighbourTable& table,
                                                                         Ipv4 address, Clock::time_point since) {
