@@ -19,7 +19,6 @@ import json
 import os
 import pathlib
 import shutil
-import subprocess
 import sys
 import time
 
@@ -59,11 +58,6 @@ def main():
     started = time.monotonic()
     try:
         set_link(added, False)
-        # After some runs of the other window tests, a normal user's scan
-        # has missed the hosts that ignore ping now and then (not yet
-        # explained); an empty table keeps this test about the watch, and any
-        # notification beyond the joining host's still fails it.
-        subprocess.run(["ip", "-4", "neigh", "flush", "all"], check=False, timeout=10)
         with Session(out / "session", log=note) as session:
             session.start_desktop()
             session.write_preferences({"quorvalan.theme": "light", "quorvalan.communityReporting": False})
