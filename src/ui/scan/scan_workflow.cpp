@@ -304,9 +304,11 @@ void Controller::saveHistory(const std::string& subnetLabel, const std::string& 
             // A status that has moved on (an export, a lookup) is not about this scan any more.
             if (c.statusLine->text() != c.overviewPage->endStatus()) return;
             if (!changes.isEmpty() || !failure.isEmpty()) {
-                c.statusLine->setNote(changes.isEmpty() ? failure : withNotes(changes, failure));
+                const QString note = changes.isEmpty() ? failure : withNotes(changes, failure);
+                c.statusLine->addNote(note);
                 c.overviewPage->scanEnded(c.statusLine->text());
-                announce(c.statusLine, c.statusLine->text());
+                // The status itself was read out when the scan ended.
+                announce(c.statusLine, note);
             }
         });
     };

@@ -26,6 +26,7 @@
 #include "ui/pages/overview/overview_page.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/pages/overview/scan_status_line.h"
+#include "ui/widgets/announced.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/window/window_fixture.h"
 
@@ -124,6 +125,8 @@ TEST_F(PresenceTest, TheFirstScanOfANetworkSetsItsBaselineAndMarksNothing) {
     scanAndCompare();
     EXPECT_TRUE(c().statusLine->text().endsWith(QStringLiteral(" First scan of this network.")))
         << c().statusLine->text().toStdString();
+    // The status was read out as the scan ended: now only what the comparison adds.
+    EXPECT_EQ(testing::announced(window_.get()), QStringLiteral("First scan of this network."));
     EXPECT_EQ(table(), (Rows{{"gateway.lab", "Not enriched"}, {"laptop", "Not enriched"}}));
     EXPECT_FALSE(c().overviewPage->missingList()->isVisibleTo(c().overviewPage));
 }
@@ -171,13 +174,17 @@ TEST_F(PresenceTest, ANameFollowsTheDeviceAcrossRestartsIntoTheHistoryAndTheExpo
     ASSERT_NE(dialog->nameField(), nullptr);
     dialog->nameField()->setText(QStringLiteral("  Porch camera "));
     dialog->noteField()->setText(QStringLiteral("the landlord's"));
-    dialog->saveNameButton()->click();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->saveNameButton()->setFocus();
+    QTest::keyClick(dialog->saveNameButton(), Qt::Key_Space);
     // The file is written off the interface thread; the dialog says so only
     // once it has the name.
     EXPECT_TRUE(dialog->nameMessage()->text().isEmpty());
     EXPECT_FALSE(dialog->saveNameButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !dialog->nameMessage()->text().isEmpty(); }));
     EXPECT_EQ(dialog->nameMessage()->text(), QStringLiteral("Name saved."));
+    EXPECT_TRUE(dialog->saveNameButton()->hasFocus()) << "a keyboard user stays on the button";
     QFile names(dir_.filePath(QStringLiteral("device-names.json")));
     ASSERT_TRUE(names.open(QIODevice::ReadOnly));
     EXPECT_TRUE(names.readAll().contains("Porch camera"));
