@@ -343,8 +343,12 @@ TEST_F(ScanWorkflowTest, TheDefaultWindowShowsEveryColumnAndHostileTextsStayInTh
         EXPECT_LE(dialog->width(), 1000) << row->IP;
         EXPECT_LE(dialog->height(), 660) << row->IP;
         EXPECT_TRUE(dialog->rect().contains(dialog->websiteButton()->geometry())) << row->IP;
+        const auto labels = dialog->findChildren<QLabel*>();
+        for (const QLabel* label : labels) {
+            if (!label->wordWrap()) continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << row->IP << " cut off";
+        }
         if (row->LocalHint.size() == 8192) {
-            const auto labels = dialog->findChildren<QLabel*>();
             EXPECT_TRUE(std::ranges::any_of(labels, [](const QLabel* l) {
                 return l->accessibleName() == QString(8192, QLatin1Char('h')) && l->text().size() < 200;
             }));
