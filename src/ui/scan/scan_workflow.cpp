@@ -307,8 +307,10 @@ void Controller::saveHistory(const std::string& subnetLabel, const std::string& 
                 const QString note = changes.isEmpty() ? failure : withNotes(changes, failure);
                 c.statusLine->addNote(note);
                 c.overviewPage->scanEnded(c.statusLine->text());
-                // The status itself was read out when the scan ended.
-                announce(c.statusLine, note);
+                // Whole, not the note alone: arriving moments after the scan's
+                // end, it replaces that announcement before a screen reader
+                // has read it.
+                announce(c.statusLine, c.statusLine->text());
             }
         });
     };

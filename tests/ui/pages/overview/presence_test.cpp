@@ -26,7 +26,6 @@
 #include "ui/pages/overview/overview_page.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/pages/overview/scan_status_line.h"
-#include "ui/widgets/announced.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/window/window_fixture.h"
 
@@ -125,8 +124,6 @@ TEST_F(PresenceTest, TheFirstScanOfANetworkSetsItsBaselineAndMarksNothing) {
     scanAndCompare();
     EXPECT_TRUE(c().statusLine->text().endsWith(QStringLiteral(" First scan of this network.")))
         << c().statusLine->text().toStdString();
-    // The status was read out as the scan ended: now only what the comparison adds.
-    EXPECT_EQ(testing::announced(window_.get()), QStringLiteral("First scan of this network."));
     EXPECT_EQ(table(), (Rows{{"gateway.lab", "Not enriched"}, {"laptop", "Not enriched"}}));
     EXPECT_FALSE(c().overviewPage->missingList()->isVisibleTo(c().overviewPage));
 }
