@@ -24,8 +24,12 @@
 namespace qv::app {
 namespace {
 
-// How long a closed window's process waits for its queued preference writes.
+// How long a closed window's process waits for its cancelled background work,
+// then for its queued preference writes.
+constexpr std::chrono::seconds kExitBackgroundBound{3};
 constexpr std::chrono::seconds kExitWriteBound{60};
+// A new start waits out a closing copy's whole wind-down before it gives up.
+constexpr auto kClosingCopyWait = kExitBackgroundBound + kExitWriteBound + std::chrono::seconds(5);
 
 // A release newer than this one with somewhere to download it, else nothing;
 // every failure stays silent.
@@ -109,8 +113,8 @@ int runDesktop(int argc, char** argv) {
     // Two copies would each write back their own preferences and history and
     // so undo each other's changes: a later start brings the first forward,
     // or waits for one that is closing.
-    auto claim =
-        platform::claimSingleInstance(product::kAppID, file->parent_path(), {.activationToken = launcherToken()});
+    auto claim = platform::claimSingleInstance(product::kAppID, file->parent_path(),
+                                               {.activationToken = launcherToken(), .waitWhileClosing = kClosingCopyWait});
     if (!claim) {
         tellUser(QStringLiteral("Quorvalan Scanner is already running but does not respond (%1).")
                      .arg(QString::fromStdString(claim.error().message())));
@@ -155,7 +159,7 @@ int runDesktop(int argc, char** argv) {
     if (instance) instance->stopAnswering();
     // Closing cancelled what still runs (a scan, the update check, a report):
     // give it a moment to end while the application object still exists.
-    ui::waitForBackground(std::chrono::seconds(3));
+    ui::waitForBackground(kExitBackgroundBound);
     // Preference changes still queued (the window's size, a scan's history
     // entry, a theme clicked just before closing) are the user's, and a
     // queued write owns the store, so nothing else waits for it: the process

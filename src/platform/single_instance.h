@@ -73,6 +73,10 @@ struct InstanceClaimOptions {
     std::chrono::milliseconds waitWithSocket{10000};
     // The same without a socket, where only a closing copy can end the wait.
     std::chrono::milliseconds waitWithoutSocket{5000};
+    // How long a later start waits, with a socket, for a copy that no longer
+    // answers because it is closing: at least as long as that copy's
+    // wind-down may take. Never less than waitWithSocket.
+    std::chrono::milliseconds waitWhileClosing{10000};
     // Called once when the lock is found held, before waiting.
     std::function<void()> onWaiting{};
 };
@@ -81,9 +85,9 @@ struct InstanceClaimOptions {
 // application's own files, created when missing), so that two copies never
 // write them side by side. When another copy holds it: asks that copy to
 // come forward when it has a socket; a copy that is closing (no answer, no
-// socket) is waited for, and once it has ended this start takes over. An
-// error says that a copy runs but did not answer in time; a lock that cannot
-// be set up is `Unguarded`, not an error.
+// socket) is waited for (up to waitWhileClosing), and once it has ended this
+// start takes over. An error says that a copy runs but did not answer in
+// time; a lock that cannot be set up is `Unguarded`, not an error.
 std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, const std::filesystem::path& lockFolder,
                                                         const InstanceClaimOptions& options);
 

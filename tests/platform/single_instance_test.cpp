@@ -67,8 +67,9 @@ TEST_F(SingleInstanceTest, ALaterStartBringsTheRunningCopyForward) {
 }
 
 // Quitting and starting again at once: the closing copy no longer answers but
-// still holds the lock while it winds down; the new start waits for it and
-// then takes over, with or without a socket.
+// still holds the lock while it winds down, which may take longer than an
+// answer; the new start waits for it and then takes over, with or without a
+// socket.
 TEST_F(SingleInstanceTest, AStartDuringTheFirstCopysWindDownTakesOver) {
     for (const bool withSocket : {true, false}) {
         SCOPED_TRACE(withSocket);
@@ -81,11 +82,13 @@ TEST_F(SingleInstanceTest, AStartDuringTheFirstCopysWindDownTakesOver) {
 
         std::promise<void> waiting;
         auto second = std::async(std::launch::async, [&] {
-            return claim({.waitWithSocket = kOuterBound,
+            return claim({.waitWithSocket = 100ms,
                           .waitWithoutSocket = kOuterBound,
+                          .waitWhileClosing = kOuterBound,
                           .onWaiting = [&] { waiting.set_value(); }});
         });
         ASSERT_EQ(waiting.get_future().wait_for(kOuterBound), std::future_status::ready);
+        std::this_thread::sleep_for(400ms);  // writes still going out, past an answer's wait
         first->instance.reset();  // the closing copy has ended
         ASSERT_EQ(second.wait_for(kOuterBound), std::future_status::ready);
         auto taken = second.get();

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -205,7 +206,8 @@ std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, 
         if (!address) noSocket = "runtime folder path too long";
     }
 
-    const auto deadline = Clock::now() + (address ? options.waitWithSocket : options.waitWithoutSocket);
+    const auto started = Clock::now();
+    auto deadline = started + (address ? options.waitWithSocket : options.waitWithoutSocket);
     bool waiting = false;
     int lastError = 0;
     for (;;) {
@@ -217,6 +219,9 @@ std::expected<InstanceClaim, Error> claimSingleInstance(std::string_view appID, 
             const auto asked = askOnce(*address, options.activationToken, deadline, lastError);
             if (!asked) return std::unexpected(asked.error());
             if (*asked == Asked::Answered) return InstanceClaim{InstanceClaim::Outcome::BroughtToFront, {}, {}};
+            // A copy with the lock but without its socket is closing (or about
+            // to listen): its queued writes may take far longer than an answer.
+            deadline = std::max(deadline, started + options.waitWhileClosing);
         }
         // Unreachable or closing: a copy that is starting binds its socket
         // soon, one that is closing lets go of the lock soon.

@@ -17,6 +17,7 @@
 #include "ui/dialogs/details_text.h"
 #include "ui/widgets/announcer.h"
 #include "ui/widgets/badge_pill.h"
+#include "ui/widgets/focus_return.h"
 #include "ui/widgets/importance.h"
 #include "ui/widgets/layout_spacer.h"
 #include "ui/widgets/themed_surface.h"
@@ -28,11 +29,19 @@
 namespace qv::ui {
 namespace {
 
-QLabel* wrapped(const QString& text) {
-    QLabel* label = newWrappedLabel(networkParagraph(text));
+// A value shows at most a few lines of its half of the dialog, the evidence
+// a few of the whole width, so that no hint from the network makes the dialog
+// taller than the window. The copy actions copy the whole value and a screen
+// reader hears it.
+constexpr int kValueChars = 96;
+constexpr int kEvidenceChars = 320;
+
+QLabel* wrapped(const QString& text, int most) {
+    QLabel* label = newWrappedLabel(networkParagraph(text, most));
     label->setTextFormat(Qt::PlainText);  // names and texts from the network, never markup
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAccessibleName(networkText(text));
     return label;
 }
 
@@ -47,7 +56,7 @@ QLayout* detailGrid(const std::vector<DeviceDetail>& details, int padding) {
         auto* cell = new QVBoxLayout;
         cell->setSpacing(2);
         auto* caption = newThemedText(details[i].label, "placeholder", 12, theme::FontResource::PublicSansMedium);
-        auto* value = wrapped(details[i].value);
+        auto* value = wrapped(details[i].value, kValueChars);
         value->setAccessibleDescription(details[i].label);  // the value is its name
         cell->addWidget(caption);
         cell->addWidget(value);
@@ -69,7 +78,7 @@ public:
                                theme::FontResource::PublicSansSemiBold);
         heading->setTextStyle({.bold = true});
         column->addWidget(heading);
-        auto* text = wrapped(evidence);
+        auto* text = wrapped(evidence, kEvidenceChars);
         text->setAccessibleDescription(QStringLiteral("Identification evidence"));
         column->addWidget(text);
     }
@@ -145,7 +154,7 @@ QLayout* DeviceDetailsDialog::naming(const DeviceDetails& d, SaveDeviceName save
 void DeviceDetailsDialog::commitName() {
     if (savingName_) return;
     savingName_ = true;
-    saveName_->setEnabled(false);
+    setEnabledReturningFocus(saveName_, false);
     const QString name = name_->text().trimmed();
     save_(name, note_->text().trimmed(), [dialog = QPointer<DeviceDetailsDialog>(this), name](const QString& failure) {
         if (dialog) dialog->showNameOutcome(name, failure);
@@ -154,7 +163,7 @@ void DeviceDetailsDialog::commitName() {
 
 void DeviceDetailsDialog::showNameOutcome(const QString& name, const QString& failure) {
     savingName_ = false;
-    saveName_->setEnabled(true);
+    setEnabledReturningFocus(saveName_, true);
     const QString outcome = failure.isEmpty() ? QStringLiteral("Name saved.") : failure;
     nameMessage_->setText(outcome);
     nameMessage_->setAccessibleName(outcome);

@@ -151,14 +151,37 @@ void NetworkWatch::record(const WatchPass& pass) {
     if (!network_ || !presence::sameNetwork(*network_, pass.network)) {
         tracker_ = presence::Tracker();
         network_ = pass.network;
-        known_ = host_.knownDevices ? host_.knownDevices(pass.network) : std::set<std::string>();
+        readKnown(pass.network);
     }
     const auto now = time_point_cast<nanoseconds>(system_clock::now());
     for (const presence::Change& change : tracker_.pass(now, pass.seen, pass.complete)) {
-        if (change.Kind != presence::ChangeKind::New || known_.contains(change.MAC)) continue;
-        if (host_.named && host_.named(change.MAC)) continue;
-        notifyNew(change);
+        if (change.Kind != presence::ChangeKind::New) continue;
+        if (knownRead_) tellIfNew(change);
+        else held_.push_back(change);
     }
+}
+
+void NetworkWatch::readKnown(const presence::NetworkIdentity& network) {
+    known_.clear();
+    held_.clear();
+    const std::uint64_t asked = ++knownAsked_;
+    knownRead_ = !host_.knownDevices;
+    if (knownRead_) return;
+    host_.knownDevices(network, [watch = QPointer<NetworkWatch>(this), asked](std::set<std::string> known) {
+        if (!watch || asked != watch->knownAsked_) return;
+        watch->known_ = std::move(known);
+        watch->knownRead_ = true;
+        const std::vector<presence::Change> held = std::exchange(watch->held_, {});
+        // Switched off meanwhile: the person no longer wants to hear.
+        if (!watch->on_) return;
+        for (const presence::Change& change : held) watch->tellIfNew(change);
+    });
+}
+
+void NetworkWatch::tellIfNew(const presence::Change& change) {
+    if (known_.contains(change.MAC)) return;
+    if (host_.named && host_.named(change.MAC)) return;
+    notifyNew(change);
 }
 
 void NetworkWatch::notifyNew(const presence::Change& change) {

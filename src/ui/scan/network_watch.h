@@ -36,8 +36,11 @@ struct WatchHost {
     // A modal dialog runs its own event loop: a scan started inside it would
     // replace the rows the dialog may still be working with.
     std::function<bool()> modalOpen;
-    // The MACs (macKey form) that saved scans of this network have seen.
-    std::function<std::set<std::string>(const presence::NetworkIdentity& network)> knownDevices;
+    // Reads the MACs (macKey form) that saved scans of this network have
+    // seen, off the interface thread for a long history, and hands them to
+    // `done` on the interface thread.
+    std::function<void(const presence::NetworkIdentity& network, std::function<void(std::set<std::string>)> done)>
+        knownDevices;
     // Whether the person gave this MAC (macKey form) a name.
     std::function<bool(const std::string& mac)> named;
     // A normal scan, as the Scan button starts it.
@@ -110,6 +113,10 @@ private:
     // or after now.
     void schedule(std::optional<std::chrono::steady_clock::time_point> from = std::nullopt);
     void record(const WatchPass& pass);
+    // Reads what the saved scans know of `network`, then tells the news held meanwhile.
+    void readKnown(const presence::NetworkIdentity& network);
+    // Notifies `change` unless the saved scans or a name know its device.
+    void tellIfNew(const presence::Change& change);
     void notifyNew(const presence::Change& change);
     void activated(std::uint32_t id);
 
@@ -129,6 +136,10 @@ private:
     // What the saved scans knew of the network when the baseline was set: a
     // device among them that was away then is back, not new.
     std::set<std::string> known_;
+    bool knownRead_ = true;
+    std::uint64_t knownAsked_ = 0;  // only the answer for the latest network counts
+    // New devices found before the saved scans were read.
+    std::vector<presence::Change> held_;
     // The MAC behind each notification shown, so that a click finds its row.
     std::map<std::uint32_t, std::string> shown_;
     bool toldUnavailable_ = false;

@@ -304,8 +304,12 @@ void Controller::saveHistory(const std::string& subnetLabel, const std::string& 
             // A status that has moved on (an export, a lookup) is not about this scan any more.
             if (c.statusLine->text() != c.overviewPage->endStatus()) return;
             if (!changes.isEmpty() || !failure.isEmpty()) {
-                c.statusLine->setNote(changes.isEmpty() ? failure : withNotes(changes, failure));
+                const QString note = changes.isEmpty() ? failure : withNotes(changes, failure);
+                c.statusLine->addNote(note);
                 c.overviewPage->scanEnded(c.statusLine->text());
+                // Whole, not the note alone: arriving moments after the scan's
+                // end, it replaces that announcement before a screen reader
+                // has read it.
                 announce(c.statusLine, c.statusLine->text());
             }
         });

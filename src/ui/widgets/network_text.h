@@ -22,6 +22,10 @@ QString wrappableNetworkText(const QString& text, int run = 32);
 // `most` characters, so that no text makes a dialog outgrow the screen.
 QString networkParagraph(const QString& text, int most = 600);
 
+// The most of a text that a tooltip or pop-up shows: a few lines. The
+// accessible name or the details hold the whole text.
+inline constexpr int kPopupChars = 1000;
+
 // A long error text cut to at most `most` characters ending in "…", for a
 // line or a dialog whose details hold the whole text.
 QString shortenedText(const QString& text, int most = 300);

@@ -11,6 +11,7 @@
 #include "settings/fake_credentials.h"
 #include "settings/settings.h"
 #include "ui/dialogs/sign_in_dialog.h"
+#include "ui/widgets/announced.h"
 #include "ui/widgets/themed_text.h"
 
 namespace qv::ui {
@@ -126,6 +127,7 @@ TEST_F(SignInDialogTest, AKeyringThatRefusesKeepsTheDialogOpenWithTheReason) {
                              "locked. If no unlock prompt appeared, your desktop cannot show one: unlock the keyring "
                              "in your password manager, then save again."));
     EXPECT_TRUE(d.errorLine()->toolTip().contains(QStringLiteral("the collection is locked")));
+    EXPECT_EQ(testing::announced(&d), d.errorLine()->text());
     EXPECT_TRUE(d.saveButton()->isEnabled());
     EXPECT_EQ(afterSaves_, 0);
 

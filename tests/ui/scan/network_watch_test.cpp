@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -66,7 +67,11 @@ protected:
     NetworkWatchTest()
         : watch_({.scanning = [this] { return scanning; },
                   .modalOpen = [this] { return modalOpen; },
-                  .knownDevices = [this](const presence::NetworkIdentity&) { return known; },
+                  .knownDevices =
+                      [this](const presence::NetworkIdentity&, std::function<void(std::set<std::string>)> done) {
+                          if (holdKnown) knownAnswer = std::move(done);
+                          else done(known);
+                      },
                   .named = [this](const std::string& mac) { return named.contains(mac); },
                   .startScan = [this] { ++scansStarted; },
                   .showDevice = [this](const std::string& mac) { devicesShown.push_back(mac); },
@@ -85,6 +90,9 @@ protected:
     bool scanning = false;
     bool modalOpen = false;
     std::set<std::string> known;
+    // The saved scans are read in the background: held, the answer waits here.
+    bool holdKnown = false;
+    std::function<void(std::set<std::string>)> knownAnswer;
     std::set<std::string> named;
     int scansStarted = 0;
     std::vector<std::string> devicesShown;
@@ -175,6 +183,28 @@ TEST_F(NetworkWatchTest, ADeviceThatSavedScansOrANameKnowIsNotNew) {
     ended(pass({kGateway, kCamera, kPhone, kLaptop}));
     ASSERT_EQ(notifications.shown.size(), 1u);
     EXPECT_EQ(notifications.shown[0].body, "Apple, Inc. at 10.77.0.20");
+}
+
+// The saved scans of a long history take a while to read: what is new waits
+// for them, and only the latest network's answer counts.
+TEST_F(NetworkWatchTest, NewDevicesWaitForTheSavedScansToBeRead) {
+    holdKnown = true;
+    watch_.setOn(true);
+    ended(pass({kGateway}, true, "192.168.5.0/24"));
+    auto otherNetwork = std::move(knownAnswer);
+    ended(pass({kGateway}));
+    ended(pass({kGateway, kCamera, kLaptop}));
+    EXPECT_TRUE(notifications.shown.empty());
+    ASSERT_TRUE(otherNetwork && knownAnswer);
+    otherNetwork({kLaptop.MAC});
+    EXPECT_TRUE(notifications.shown.empty());
+    knownAnswer({kCamera.MAC});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notifications.shown.size(), 1u);
+    EXPECT_EQ(notifications.shown[0].body, "Apple, Inc. at 10.77.0.20");
+    // Read once: later news is told at once.
+    ended(pass({kGateway, kCamera, kLaptop, kPhone}));
+    EXPECT_EQ(notifications.shown.size(), 2u);
 }
 
 TEST_F(NetworkWatchTest, ADeviceIsGoneOnlyAfterThreeCompleteMissedPasses) {

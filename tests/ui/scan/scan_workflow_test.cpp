@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -34,6 +35,7 @@
 #include "ui/pages/overview/interface_picker.h"
 #include "ui/pages/overview/results_model.h"
 #include "ui/scan/scripted_scan.h"
+#include "ui/widgets/announced.h"
 #include "ui/widgets/embedded_progress.h"
 #include "ui/pages/overview/scan_status_line.h"
 #include "ui/window/background.h"
@@ -333,13 +335,24 @@ TEST_F(ScanWorkflowTest, TheDefaultWindowShowsEveryColumnAndHostileTextsStayInTh
                     .toString()
                     .contains(QStringLiteral(R"(Printer \u202eexe.txt)")));
 
-    // No text makes a details dialog outgrow the window.
+    // No text makes a details dialog outgrow the default window: a long value
+    // shows a few lines, and a screen reader hears it whole.
     for (const auto& row : c().rows) {
         DeviceDetailsDialog* dialog = showOverviewDeviceDetails(c(), *row);
         QCoreApplication::processEvents();
         EXPECT_LE(dialog->width(), 1000) << row->IP;
-        EXPECT_LE(dialog->height(), 900) << row->IP;
+        EXPECT_LE(dialog->height(), 660) << row->IP;
         EXPECT_TRUE(dialog->rect().contains(dialog->websiteButton()->geometry())) << row->IP;
+        const auto labels = dialog->findChildren<QLabel*>();
+        for (const QLabel* label : labels) {
+            if (!label->wordWrap()) continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << row->IP << " cut off";
+        }
+        if (row->LocalHint.size() == 8192) {
+            EXPECT_TRUE(std::ranges::any_of(labels, [](const QLabel* l) {
+                return l->accessibleName() == QString(8192, QLatin1Char('h')) && l->text().size() < 200;
+            }));
+        }
         dialog->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -406,6 +419,7 @@ TEST_F(ScanWorkflowTest, AFailedScanWithoutRowsShowsTheErrorStateAndSavesNothing
     EXPECT_EQ(status(), QStringLiteral("Scan failed…"));
     EXPECT_EQ(fullStatus(), QStringLiteral("Scan failed: discover: no usable IPv4 interface: the network is unreachable"));
     EXPECT_EQ(c().body->currentWidget(), c().errorState);
+    EXPECT_EQ(testing::announced(window_.get()), QStringLiteral("No active network found. ") + fullStatus());
     EXPECT_FALSE(c().searchEntry->isVisibleTo(c().window));
     EXPECT_TRUE(saved().empty());
 }
@@ -728,6 +742,7 @@ TEST_F(ScanWorkflowTest, ExportWritesTheVisibleRowsAndReportsHowMany) {
     EXPECT_TRUE(suggestedNames[0].startsWith(QStringLiteral("quorvalan-scan-")));
     EXPECT_TRUE(suggestedNames[0].endsWith(QStringLiteral(".csv")));
     EXPECT_EQ(status(), QStringLiteral("Exported 1 of 2 devices to devices.csv."));
+    EXPECT_EQ(testing::announced(window_.get()), fullStatus());
     std::ifstream file(saveAs.toStdString());
     std::stringstream content;
     content << file.rdbuf();

@@ -19,6 +19,7 @@
 #include "ui/dialogs/device_details_dialog.h"
 #include "ui/dialogs/share_dialog.h"
 #include "ui/pages/overview/results_model.h"
+#include "ui/widgets/announced.h"
 #include "ui/widgets/badge_pill.h"
 #include "ui/widgets/menu_row.h"
 #include "ui/widgets/popup_menu.h"
@@ -433,6 +434,7 @@ TEST_F(RowActionsTest, ShareCountsEveryRowAndOffersOnlyTheCounts) {
     dialog->copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://quorvalan.com/scan?found=5&randomized=1&unknown=2");
     EXPECT_EQ(dialog->statusLabel()->text(), "Link copied to clipboard.");
+    EXPECT_EQ(testing::announced(dialog), "Link copied to clipboard.");
 
     dialog->postButton()->click();
     ASSERT_EQ(opened.size(), 1);

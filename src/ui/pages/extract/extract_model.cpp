@@ -70,7 +70,9 @@ QVariant ExtractModel::data(const QModelIndex& index, int role) const {
     const apiclient::Result* r = index.isValid() ? resultAt(index.row()) : nullptr;
     if (!r) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return networkText(columnText(*r, index.column()));
-    if (role == Qt::ToolTipRole) return plainToolTip(wrappableNetworkText(utf8Text(columnText(*r, index.column()))));
+    if (role == Qt::ToolTipRole) {
+        return plainToolTip(networkParagraph(utf8Text(columnText(*r, index.column())), kPopupChars));
+    }
     if (role == Qt::FontRole && index.column() == colMAC) {
         return theme::font(theme::FontResource::IBMPlexMonoRegular, 13);
     }

@@ -231,10 +231,10 @@ QWidget* ExtractPage::buildBody() {
 
 void ExtractPage::setStatus(const QString& text, const char* importance) {
     // The service's error texts have no length limit: the line shows their
-    // start, the tooltip and a screen reader the whole text.
+    // start, the tooltip a few lines more and a screen reader the whole text.
     constexpr int kShownChars = 300;
     status_->setText(networkParagraph(text, kShownChars));
-    status_->setToolTip(text.size() > kShownChars ? plainToolTip(wrappableNetworkText(text)) : QString());
+    status_->setToolTip(text.size() > kShownChars ? plainToolTip(networkParagraph(text, kPopupChars)) : QString());
     status_->setAccessibleName(networkText(text));
     setImportance(status_, importance);
     // Each status answers something the user did.

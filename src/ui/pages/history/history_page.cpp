@@ -11,6 +11,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "rows/words.h"
 #include "settings/settings.h"
 #include "theme/brand.h"
@@ -194,21 +198,42 @@ void HistoryPage::refresh() {
 }
 
 void HistoryPage::showEntries(std::vector<history::Entry> entries) {
+    // A save puts its scan at the top, so the place in the list is no
+    // identity: the scan the user picked is found again by its time and
+    // subnet. Until they pick one the newest is shown, a new scan included.
+    std::optional<std::pair<Timestamp, std::string>> selected;
+    if (picked_ && selectedIndex_ >= 0 && selectedIndex_ < static_cast<int>(entries_.size())) {
+        const history::Entry& shown = entries_[static_cast<std::size_t>(selectedIndex_)];
+        selected.emplace(shown.Time, shown.Subnet);
+    }
+    const bool cardHadFocus = std::ranges::any_of(items_, [](const QWidget* item) { return item->hasFocus(); });
     entries_ = std::move(entries);
     const bool any = !entries_.empty();
     clearBtn_->setEnabled(any);
     // An empty list would only push the empty state off the page's centre.
     snapshotScroll_->setVisible(any);
     if (!any) {
+        picked_ = false;
         model_->setDevices({});
         body_->setCurrentWidget(emptyState_);
         rebuildSnapshotList();
         return;
     }
     body_->setCurrentWidget(detailPanel_);
-    if (selectedIndex_ >= static_cast<int>(entries_.size())) selectedIndex_ = 0;
+    selectedIndex_ = 0;
+    if (selected) {
+        const auto same = std::ranges::find_if(entries_, [&](const history::Entry& entry) {
+            return entry.Time == selected->first && entry.Subnet == selected->second;
+        });
+        if (same != entries_.end()) selectedIndex_ = static_cast<int>(same - entries_.begin());
+    }
     rebuildSnapshotList();
-    select(selectedIndex_);
+    showSnapshot(selectedIndex_);
+    if (cardHadFocus) {
+        HistorySnapshotItem* item = items_[static_cast<std::size_t>(selectedIndex_)];
+        item->setFocus(Qt::OtherFocusReason);
+        snapshotScroll_->ensureWidgetVisible(item, 0, 0);
+    }
 }
 
 void HistoryPage::rebuildSnapshotList() {
@@ -250,6 +275,11 @@ void HistoryPage::step(int from, int direction) {
 
 void HistoryPage::select(int index) {
     if (index < 0 || index >= static_cast<int>(entries_.size())) return;
+    picked_ = true;
+    showSnapshot(index);
+}
+
+void HistoryPage::showSnapshot(int index) {
     selectedIndex_ = index;
     const history::Entry& entry = entries_[static_cast<std::size_t>(index)];
     model_->setDevices(entry.Devices);

@@ -28,10 +28,11 @@ class ThemedText;
 // selected one in a table with details, a row menu and a copy of them all.
 // Follows the history store only when refreshed: on every showing, after a
 // save while shown and after clearing. The store is read off the interface
-// thread, so a long history never holds up the window. The selected index
-// survives a refresh while it is still valid,
-// else the first snapshot is selected. Tab goes from "Clear history" to the
-// selected card, "Copy results" and the table.
+// thread, so a long history never holds up the window. The scan the user
+// selected stays selected across a refresh while the store still holds it,
+// and its card keeps the focus it had; until they select one, and once it is
+// gone, the newest is selected. Tab goes from "Clear history" to the selected
+// card, "Copy results" and the table.
 class HistoryPage final : public QWidget {
 public:
     // `clock` tells the time texts what "today" is and in which zone. With
@@ -43,7 +44,8 @@ public:
     void refresh();
     // A refresh has not shown its entries yet.
     bool refreshing() const { return shownRefresh_ != refreshId_; }
-    // Shows the snapshot at `index`; indexes outside the entries are ignored.
+    // Shows the snapshot at `index`, as the user's pick; indexes outside the
+    // entries are ignored.
     void select(int index);
     // Asks, then removes every saved scan; the current scan's results stay.
     void clearHistory();
@@ -70,6 +72,8 @@ private:
     QWidget* buildDetailPanel();
     QWidget* buildTable();
     void showEntries(std::vector<history::Entry> entries);
+    // Shows the snapshot at `index`, which is valid.
+    void showSnapshot(int index);
     void rebuildSnapshotList();
     void step(int from, int direction);
     void openDetails(int row);
@@ -80,6 +84,7 @@ private:
     std::shared_ptr<DeviceNames> names_;
     std::vector<history::Entry> entries_;
     int selectedIndex_ = 0;
+    bool picked_ = false;  // the user selected a snapshot
     // Only the latest refresh is shown; an older one that answers late is dropped.
     std::uint64_t refreshId_ = 0;
     std::uint64_t shownRefresh_ = 0;

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -41,9 +42,11 @@
 #include "ui/widgets/table_card_frame.h"
 #include "ui/widgets/themed_text.h"
 #include "ui/widgets/tight_column.h"
+#include "ui/window/background.h"
 #include "ui/window/controller.h"
 #include "ui/window/device_names.h"
 #include "ui/window/main_window.h"
+#include "ui/window/post.h"
 #include "ui/window/row_actions.h"
 #include "ui/window/toast_if_not_saved.h"
 
@@ -262,8 +265,14 @@ OverviewPage::OverviewPage(Controller& c, std::shared_ptr<DeviceNames> names, Hi
     column->setSpacing(padding * 2);
     watch_ = new NetworkWatch({.scanning = [&c] { return c.scanning; },
                                .modalOpen = [] { return QApplication::activeModalWidget() != nullptr; },
-                               .knownDevices = [&c](const presence::NetworkIdentity& network) {
-                                   return knownMACs(c.history.get(), network);
+                               .knownDevices = [&c](const presence::NetworkIdentity& network,
+                                                    std::function<void(std::set<std::string>)> done) {
+                                   // A long history takes seconds to decode.
+                                   runInBackground([history = c.history, network, done = std::move(done)] {
+                                       postToUi([done, known = knownMACs(history.get(), network)]() mutable {
+                                           done(std::move(known));
+                                       });
+                                   });
                                },
                                .named = [this](const std::string& mac) { return names_->find(mac) != nullptr; },
                                .startScan = [&c] { c.runScan(false, /*keepView=*/true); },
@@ -340,9 +349,14 @@ bool OverviewPage::selectDevice(const std::string& mac) {
 void OverviewPage::addStatusNote(const QString& note) {
     const QString now = c_.statusLine->text();
     const bool ended = !c_.scanning && !now.isEmpty() && now == endStatus_;
-    c_.setStatus(ended ? now + QLatin1Char(' ') + note : note);
-    // A comparison that arrives later still adds to this scan's status.
-    if (ended) endStatus_ = c_.statusLine->text();
+    if (ended) {
+        // Under the status, which stays whole on its own line; a comparison
+        // that arrives later still adds to this scan's status.
+        c_.statusLine->addNote(note);
+        endStatus_ = c_.statusLine->text();
+    } else {
+        c_.setStatus(note);
+    }
     announce(c_.statusLine, note);
 }
 

@@ -43,6 +43,8 @@ void ScanStatusLine::setNote(const QString& note) {
     display();
 }
 
+void ScanStatusLine::addNote(const QString& note) { setNote(note_.isEmpty() ? note : note_ + QLatin1Char(' ') + note); }
+
 void ScanStatusLine::display() {
     full_ = note_.isEmpty() ? status_ : status_ + QLatin1Char(' ') + note_;
     const StatusSummary status = summarizeStatus(status_.toStdString());
@@ -54,7 +56,6 @@ void ScanStatusLine::display() {
     // A screen reader hears what the pop-up shows, not the shortened line.
     label_->setAccessibleName(full_);
     // The pop-up is a few lines at most; the name above has the whole text.
-    constexpr int kPopupChars = 1000;
     const bool shortened = !status.full.empty() || !note.full.empty();
     hover_->setFullText(shortened ? networkParagraph(full_, kPopupChars) : QString());
     emit textSet(full_);

@@ -23,6 +23,8 @@ public:
     void setText(const QString& text);
     // Adds `note` under the status; an empty note removes it.
     void setNote(const QString& note);
+    // Adds `note` after the note under the status, if there is one.
+    void addNote(const QString& note);
     // The whole text, the note after the status, however the lines shorten
     // it on screen.
     const QString& text() const { return full_; }

@@ -394,6 +394,19 @@ TEST_F(ExtractPageScripted, TheWebsiteLinkFallsBackToTheMACWhenTheInputMakesNone
     dialog->closeButton()->click();
 }
 
+// A service's text has no length limit: a cell's tooltip shows a few lines of it.
+TEST(ExtractModelToolTip, ShowsTheStartOfALongText) {
+    apiclient::Result r;
+    r.MAC = "02:00:00:00:00:02";
+    r.Error = std::string(8192, 'e');
+    ExtractModel m;
+    m.setResults({r}, {0});
+    const QString tip = m.data(m.index(0, ExtractModel::colVendor), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("eee"))) << tip.left(80).toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("…")));
+    EXPECT_LE(tip.size(), 1100);  // with a break every 32 characters
+}
+
 TEST(ExtractDetailFields, FallBackToTheirPlaceholders) {
     apiclient::Result full;
     full.Input = "AA-BB-CC-00-00-01";

@@ -227,6 +227,25 @@ TEST_F(HistoryPageTest, SelectionStaysWhileValidAndFallsBackToTheFirst) {
     EXPECT_EQ(page().subnetLine()->text(), "10.0.9.0/24");
 }
 
+// A save while the page is open puts its scan at the top: the selection, the
+// details and the focus stay with the scan the user was reading.
+TEST_F(HistoryPageTest, ASaveWhileShownKeepsTheSelectedScanAndItsFocus) {
+    const auto e = [](const char* subnet) { return entry(subnet, {}); };
+    save({e("10.0.2.0/24"), e("10.0.1.0/24")});
+    showHistory();
+    activate();
+    page().snapshotItems()[1]->click();
+    page().snapshotItems()[1]->setFocus();
+    save({e("10.0.3.0/24")});
+    c().refreshHistoryIfShown();
+    ASSERT_TRUE(testing::waitUntil([&] { return !page().refreshing(); }));
+    ASSERT_EQ(page().snapshotItems().size(), 3u);
+    EXPECT_EQ(selectedFlags(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(page().subnetLine()->text(), "10.0.2.0/24");
+    EXPECT_EQ(page().snapshotItems()[2]->subnet(), "10.0.2.0/24");
+    EXPECT_TRUE(page().snapshotItems()[2]->hasFocus());
+}
+
 TEST_F(HistoryPageTest, ClearingAsksFirstAndKeepsTheCurrentScan) {
     save({entry("10.0.0.0/24", {savedDevice("10.0.0.2", "00:1b:63:00:00:02")})});
     rows::Row current;

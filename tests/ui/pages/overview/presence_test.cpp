@@ -171,13 +171,17 @@ TEST_F(PresenceTest, ANameFollowsTheDeviceAcrossRestartsIntoTheHistoryAndTheExpo
     ASSERT_NE(dialog->nameField(), nullptr);
     dialog->nameField()->setText(QStringLiteral("  Porch camera "));
     dialog->noteField()->setText(QStringLiteral("the landlord's"));
-    dialog->saveNameButton()->click();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->saveNameButton()->setFocus();
+    QTest::keyClick(dialog->saveNameButton(), Qt::Key_Space);
     // The file is written off the interface thread; the dialog says so only
     // once it has the name.
     EXPECT_TRUE(dialog->nameMessage()->text().isEmpty());
     EXPECT_FALSE(dialog->saveNameButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !dialog->nameMessage()->text().isEmpty(); }));
     EXPECT_EQ(dialog->nameMessage()->text(), QStringLiteral("Name saved."));
+    EXPECT_TRUE(dialog->saveNameButton()->hasFocus()) << "a keyboard user stays on the button";
     QFile names(dir_.filePath(QStringLiteral("device-names.json")));
     ASSERT_TRUE(names.open(QIODevice::ReadOnly));
     EXPECT_TRUE(names.readAll().contains("Porch camera"));

@@ -39,12 +39,14 @@ const discover::Device kCamera = lab(31, "3c:5a:b4:00:00:1f");
 struct Recorded {
     std::vector<platform::DesktopNotification> shown;
     platform::NotificationActivated click;
+    bool unavailable = false;  // fails as a bus without the service does
 };
 
 struct RecordingNotifier final : platform::DesktopNotifier {
     explicit RecordingNotifier(std::shared_ptr<Recorded> r) : recorded(std::move(r)) {}
     void notify(const platform::DesktopNotification& n, Shown done) override {
         recorded->shown.push_back(n);
+        if (recorded->unavailable) return done(std::unexpected(Error::wrap("notifications", Error("no service on the bus"))));
         done(static_cast<std::uint32_t>(recorded->shown.size()));
     }
     std::shared_ptr<Recorded> recorded;
@@ -131,6 +133,26 @@ TEST_F(WatchTest, ADeviceThatJoinsBetweenWatchScansIsNotifiedAndItsClickOpensIts
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->IP, "10.77.0.31");
     EXPECT_TRUE(c().table->selectionModel()->isRowSelected(current.row(), {}));
+}
+
+// What the watch has to say after a scan goes on the line under the status,
+// after the comparison's note, so the status itself stays whole in view.
+TEST_F(WatchTest, AWatchNoteJoinsTheLineUnderTheScansStatus) {
+    recorded_->unavailable = true;
+    openWatching({kGateway, kLaptop});
+    panel().toggle()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c().scanning && saved() == 1; }));
+    scan_->setDevices({kGateway, kLaptop, kCamera});
+    c().onScan();  // the person's own scan is a pass too
+    const QString unavailable = QStringLiteral("Desktop notifications are not available: no service on the bus");
+    ASSERT_TRUE(waitUntil([&] {
+        const QString whole = c().statusLine->text();
+        return !c().scanning && whole.contains(unavailable) && whole.contains(QStringLiteral(" since "));
+    })) << c().statusLine->text().toStdString();
+    EXPECT_TRUE(c().statusLine->shownText().startsWith(QStringLiteral("3 devices on ")));
+    EXPECT_FALSE(c().statusLine->shownText().contains(QStringLiteral("Desktop"))) << c().statusLine->shownText().toStdString();
+    EXPECT_FALSE(c().statusLine->shownNote().isEmpty());
+    panel().toggle()->click();
 }
 
 // A device that an earlier scan of this network saw, away when the watch
