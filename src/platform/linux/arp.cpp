@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,26 +228,34 @@ void ArpResolver::confirmKnown(const Context& ctx, const std::vector<Ipv4>& addr
     }
     // An entry whose reachable time ran out after the sweep's last packet
     // went through it is STALE with no check under way: start one.
-    bool checksStarted = false;
+    std::set<std::uint32_t> checksStarted;
     for (const auto address : known) {
+        if (ctx.done()) return;
         const auto entry = table->find(address);
         if (entry.state == netlink::NeighbourState::Resolved && !entry.reachable && !entry.permanent &&
-            entry.probeDue == NeighbourTable::Clock::time_point{}) {
-            checksStarted = triggerResolution(ctx, *table, address) || checksStarted;
+            entry.probeDue == NeighbourTable::Clock::time_point{} && triggerResolution(ctx, *table, address)) {
+            checksStarted.insert(address.value);
         }
     }
     // The kernel reports no check's start: a read shows when it is due.
-    if (checksStarted) table->readAll(ctx, std::chrono::seconds(1));
+    if (!checksStarted.empty()) table->readAll(ctx, std::chrono::seconds(1));
     awaitStaleChecks(ctx, *table, known, state_->since,
                      [&](Ipv4 address, const HardwareAddress& mac) { on(address, Resolution{mac}); });
     // What no ARP request of ours could ask and the kernel did not check: the
-    // kernel's recent confirmation, which is all there is.
+    // kernel's recent confirmation, which is all there is. One that lapsed
+    // after the read counts as read, unless a check of it began or its MAC
+    // changed: a check unanswered is no confirmation.
     for (const auto address : known) {
         if (ctx.done()) return;
         const auto entry = table->find(address);
         if (entry.state != netlink::NeighbourState::Resolved || entry.answeredSince(state_->since)) continue;
         auto held = unchecked(entry, state_->since);
-        if (const auto atRead = heldAtRead.find(address.value); !held && atRead != heldAtRead.end()) held = atRead->second;
+        const auto atRead = heldAtRead.find(address.value);
+        if (!held && atRead != heldAtRead.end() && !checksStarted.contains(address.value) &&
+            entry.probeDue == NeighbourTable::Clock::time_point{} &&
+            entry.hardwareAddress == atRead->second.hardwareAddress) {
+            held = atRead->second;
+        }
         if (held) on(address, *held);
     }
 }

@@ -32,7 +32,11 @@ QString wrappableNetworkText(const QString& text, int run) {
     return out;
 }
 
-QString networkParagraph(const QString& text, int most) { return wrappableNetworkText(shortenedText(text, most)); }
+// Cut once escaped: an escape is up to ten characters for one hidden one, so
+// a cut before it would let invisible text grow past `most`.
+QString networkParagraph(const QString& text, int most) {
+    return wrappableNetworkText(shortenedText(networkText(text), most));
+}
 
 QString shortenedText(const QString& text, int most) {
     if (text.size() <= most) return text;

@@ -40,6 +40,9 @@ TEST(NetworkText, BreaksOnlyLongUnbrokenRunsAndCutsLongTexts) {
     const QString cut = shortenedText(QString(500, QLatin1Char('x')), 300);
     EXPECT_EQ(cut.size(), 300);
     EXPECT_TRUE(cut.endsWith(QStringLiteral("…")));
+    // Invisible characters count as the escapes that show them.
+    const QString hidden = networkParagraph(QString(100, QChar(0x200B)), 96);
+    EXPECT_EQ(QString(hidden).remove(QChar(0x200B)).size(), 96);
 }
 
 }  // namespace

@@ -206,7 +206,9 @@ void HistoryPage::showEntries(std::vector<history::Entry> entries) {
         const history::Entry& shown = entries_[static_cast<std::size_t>(selectedIndex_)];
         selected.emplace(shown.Time, shown.Subnet);
     }
-    const bool cardHadFocus = std::ranges::any_of(items_, [](const QWidget* item) { return item->hasFocus(); });
+    // The window's focus widget, also while another window is active.
+    const QWidget* focused = window()->focusWidget();
+    const bool cardHadFocus = std::ranges::any_of(items_, [focused](const QWidget* item) { return item == focused; });
     entries_ = std::move(entries);
     const bool any = !entries_.empty();
     clearBtn_->setEnabled(any);
@@ -226,6 +228,7 @@ void HistoryPage::showEntries(std::vector<history::Entry> entries) {
             return entry.Time == selected->first && entry.Subnet == selected->second;
         });
         if (same != entries_.end()) selectedIndex_ = static_cast<int>(same - entries_.begin());
+        else picked_ = false;  // gone: the newest again, as before any pick
     }
     rebuildSnapshotList();
     showSnapshot(selectedIndex_);
