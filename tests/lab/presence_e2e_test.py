@@ -15,16 +15,15 @@ down are brought back up on every path."""
 import argparse
 import json
 import os
-import pathlib
 import re
-import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_session import Session, run_within, wait_until  # noqa: E402
-from window_e2e_test import app_env, close_window, fail, finish, note, preflight  # noqa: E402
+from window_e2e_test import (app_env, close_window, fail, finish, fresh_out, note, preflight,  # noqa: E402
+                             start_signed_out_desktop)
 
 SCAN_TIMEOUT = 60
 OVERALL_TIMEOUT = 200
@@ -137,19 +136,12 @@ def main():
     removed, added = hosts[0], hosts[1]
     note(f"taking away {removed['ip']} ({removed['name']}), adding {added['ip']} ({added['name']})")
 
-    OUT = pathlib.Path(args.out)
-    shutil.rmtree(OUT, ignore_errors=True)
-    OUT.mkdir(parents=True)
-    OUT.chmod(0o755)
+    OUT = fresh_out(args.out)
     started = time.monotonic()
     try:
         set_link(added, False)
         with Session(OUT / "session", log=note) as session:
-            session.start_desktop()
-            # Signed out, with nothing sent anywhere.
-            session.write_preferences({"quorvalan.theme": "light", "quorvalan.communityReporting": False})
-            os.environ["DISPLAY"] = session.display
-            os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.bus
+            start_signed_out_desktop(session)
             import window_driver
 
             app = session.start_app(args.scanner, **app_env())

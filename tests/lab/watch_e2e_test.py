@@ -18,14 +18,14 @@ import argparse
 import json
 import os
 import pathlib
-import shutil
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_session import Session, run_within, wait_until  # noqa: E402
 from presence_e2e_test import randomized, set_link  # noqa: E402
-from window_e2e_test import app_env, close_window, fail, finish, note, preflight  # noqa: E402
+from window_e2e_test import (app_env, close_window, fail, finish, fresh_out, note, preflight,  # noqa: E402
+                             start_signed_out_desktop)
 
 HERE = pathlib.Path(__file__).resolve().parent
 # Long enough for a scan of the lab to end well inside it, so the test can act
@@ -51,18 +51,12 @@ def main():
     added = next(h for h in truth["hosts"] if h["role"] == "host" and h["answers_ping"] and not randomized(h["mac"]))
     note(f"adding {added['ip']} ({added['mac']}) between two watch scans")
 
-    out = pathlib.Path(args.out)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    out.chmod(0o755)
+    out = fresh_out(args.out)
     started = time.monotonic()
     try:
         set_link(added, False)
         with Session(out / "session", log=note) as session:
-            session.start_desktop()
-            session.write_preferences({"quorvalan.theme": "light", "quorvalan.communityReporting": False})
-            os.environ["DISPLAY"] = session.display
-            os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.bus
+            start_signed_out_desktop(session)
             import pyatspi
             import window_driver
 

@@ -430,6 +430,28 @@ def close_window(session, window, app):
         fail(f"the application exited with {app.returncode} (see app.log)")
 
 
+def fresh_out(path):
+    """The test's output folder, emptied, readable by the user the window runs as."""
+    out = pathlib.Path(path)
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir(parents=True)
+    out.chmod(0o755)
+    return out
+
+
+def use_desktop(session):
+    """This process talks to the session's display and bus from now on."""
+    os.environ["DISPLAY"] = session.display
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.bus
+
+
+def start_signed_out_desktop(session):
+    """A desktop whose window is signed out and sends nothing anywhere."""
+    session.start_desktop()
+    session.write_preferences({"quorvalan.theme": "light", "quorvalan.communityReporting": False})
+    use_desktop(session)
+
+
 def finish(started, logs, proved):
     """Ends a window test: its time, then its failures or what it proved."""
     note(f"finished in {time.monotonic() - started:.1f} s")
@@ -460,10 +482,7 @@ def main():
         fail("the lab has no host that drops ICMP: the advanced scan proves nothing")
     may_also.update({ip: mac for ip, mac in arp.items() if ip not in pinging})
 
-    out = pathlib.Path(args.out)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    out.chmod(0o755)
+    out = fresh_out(args.out)
     key = secrets.token_urlsafe(24)
     started = time.monotonic()
 
@@ -473,8 +492,7 @@ def main():
         session.start_keyring(key)
         session.wait_lookupd()
         session.write_preferences({"quorvalan.baseURL": url, "quorvalan.theme": "light"})
-        os.environ["DISPLAY"] = session.display
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.bus
+        use_desktop(session)
         import window_driver
         note(f"session ready in {time.monotonic() - started:.1f} s on display {session.display}, lookupd at {url}")
 

@@ -61,6 +61,22 @@ void save(QWidget& widget, const QDir& out, const QString& name) {
     std::printf("wrote %s\n", qPrintable(file));
 }
 
+// Preferences in `scratch`, in the theme `variant` names.
+std::shared_ptr<settings::Preferences> themedPrefs(const QTemporaryDir& scratch, const QString& variant) {
+    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
+    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
+    return prefs;
+}
+
+// A scan that finds `devices`, in this order, and has swept every address then.
+ui::testing::ScriptedScan::Plan finishedScanOf(std::vector<discover::Device> devices) {
+    ui::testing::ScriptedScan::Plan plan;
+    plan.total = static_cast<int>(devices.size());
+    plan.devices = std::move(devices);
+    plan.threads = 1;
+    return plan;
+}
+
 // A window over `prefs` and `keys` that never scans the machine's network, at
 // the default size (set after the fit to the offscreen screen, which is
 // smaller than a desktop's).
@@ -85,8 +101,7 @@ std::unique_ptr<ui::MainWindow> galleryWindow(std::shared_ptr<settings::Preferen
 
 void renderStates(const QDir& out, const QString& variant, bool signedIn) {
     QTemporaryDir scratch;
-    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
-    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
+    auto prefs = themedPrefs(scratch, variant);
     (void)prefs->SetText("quorvalan.baseURL", "http://127.0.0.1:9");
     auto keys = std::make_shared<settings::testing::FakeCredentialEntry>();
     if (signedIn) keys->secret = "qv_live_gallery";
@@ -117,19 +132,14 @@ void renderStates(const QDir& out, const QString& variant, bool signedIn) {
 // the details of the disguised one.
 void renderHostileResults(const QDir& out, const QString& variant) {
     QTemporaryDir scratch;
-    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
-    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
-    ui::testing::ScriptedScan::Plan plan;
-    plan.devices = {
+    auto prefs = themedPrefs(scratch, variant);
+    const ui::testing::ScriptedScan scan(finishedScanOf({
         {"10.77.0.1", "02:71:76:00:00:01", "gateway.lab", ""},
         {"10.77.0.11", "00:1b:63:00:00:0b", "Printer \xE2\x80\xAE" "exe.txt end-of-hint", "_ipp._tcp"},
         {"10.77.0.12", "00:1b:63:00:00:0c", "tv\nFAKEROW 10.77.0.99 de:ad:be:ef:00:01", "SSDP \x1b[31mred"},
         {"10.77.0.13", "52:54:00:00:00:0d", std::string(253, 'n'), std::string(8192, 'h')},
         {"10.77.0.14", "0a:00:27:00:00:0e", "", "Linux/macOS (TTL 64)"},
-    };
-    plan.threads = 1;
-    plan.total = static_cast<int>(plan.devices.size());
-    const ui::testing::ScriptedScan scan(plan);
+    }));
     auto window = galleryWindow(prefs, std::make_shared<settings::testing::FakeCredentialEntry>(), scan);
     ui::Controller& c = window->controller();
     c.onScan();
@@ -171,8 +181,7 @@ void showHistory(ui::Controller& c) {
 
 void renderHistory(const QDir& out, const QString& variant) {
     QTemporaryDir scratch;
-    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
-    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
+    auto prefs = themedPrefs(scratch, variant);
     auto window = galleryWindow(prefs, std::make_shared<settings::testing::FakeCredentialEntry>());
     ui::Controller& c = window->controller();
     showHistory(c);
@@ -235,18 +244,13 @@ void renderHistory(const QDir& out, const QString& variant) {
 // then the details of the new one, named.
 void renderPresence(const QDir& out, const QString& variant) {
     QTemporaryDir scratch;
-    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
-    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
-    ui::testing::ScriptedScan::Plan plan;
-    plan.devices = {
+    auto prefs = themedPrefs(scratch, variant);
+    const ui::testing::ScriptedScan scan(finishedScanOf({
         {"10.77.0.1", "00:1b:63:00:00:01", "gateway.lab", ""},
         {"10.77.0.20", "f0:18:98:00:00:14", "macbook-pro", "_companion-link._tcp"},
         {"10.77.0.31", "3c:5a:b4:00:00:1f", "", "SSDP IPCamera/2.1"},
         {"10.77.0.32", "da:a1:19:6b:02:7c", "", "Linux/macOS (TTL 64)"},
-    };
-    plan.threads = 1;
-    plan.total = static_cast<int>(plan.devices.size());
-    const ui::testing::ScriptedScan scan(plan);
+    }));
     auto window = galleryWindow(prefs, std::make_shared<settings::testing::FakeCredentialEntry>(), scan);
     ui::Controller& c = window->controller();
 
@@ -285,17 +289,12 @@ void renderPresence(const QDir& out, const QString& variant) {
 // panel alone at twice the size for a closer look.
 void renderWatch(const QDir& out, const QString& variant) {
     QTemporaryDir scratch;
-    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
-    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
-    ui::testing::ScriptedScan::Plan plan;
-    plan.devices = {
+    auto prefs = themedPrefs(scratch, variant);
+    const ui::testing::ScriptedScan scan(finishedScanOf({
         {"10.77.0.1", "00:1b:63:00:00:01", "gateway.lab", ""},
         {"10.77.0.20", "f0:18:98:00:00:14", "macbook-pro", "_companion-link._tcp"},
         {"10.77.0.31", "3c:5a:b4:00:00:1f", "", "SSDP IPCamera/2.1"},
-    };
-    plan.threads = 1;
-    plan.total = static_cast<int>(plan.devices.size());
-    const ui::testing::ScriptedScan scan(plan);
+    }));
     auto window = galleryWindow(prefs, std::make_shared<settings::testing::FakeCredentialEntry>(), scan);
     ui::Controller& c = window->controller();
     ui::WatchPanel& panel = *c.overviewPage->watchPanel();
@@ -329,8 +328,7 @@ constexpr const char* kExtractSample =
 
 void renderExtractStates(const QDir& out, const QString& variant, const std::string& baseURL) {
     QTemporaryDir scratch;
-    auto prefs = settings::Preferences::Open(scratch.filePath(QStringLiteral("prefs.json")).toStdString()).value();
-    (void)prefs->SetText("quorvalan.theme", variant.toStdString());
+    auto prefs = themedPrefs(scratch, variant);
     (void)prefs->SetText("quorvalan.baseURL", baseURL);
     auto keys = std::make_shared<settings::testing::FakeCredentialEntry>();
     keys->secret = lookupd::testing::LoopbackLookupd::kKey;

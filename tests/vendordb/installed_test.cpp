@@ -11,17 +11,21 @@
 namespace qv::vendordb {
 namespace {
 
-TEST(LocalVendors, TheNewestRegistryDirectoryWins) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "vendordb-registry-dirs";
+// Two copies of the fixture registry under `name`: "old" and a newer "new".
+std::filesystem::path olderAndNewerRegistries(const char* name) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / name;
     std::filesystem::remove_all(dir);
-    for (const char* name : {"old", "new"}) {
-        std::filesystem::create_directories(dir / name);
-        std::filesystem::copy(std::filesystem::path(QV_VENDORDB_FIXTURES) / "ieee", dir / name);
+    for (const char* copy : {"old", "new"}) {
+        std::filesystem::create_directories(dir / copy);
+        std::filesystem::copy(std::filesystem::path(QV_VENDORDB_FIXTURES) / "ieee", dir / copy);
     }
-    {
-        std::ofstream(dir / "old" / ".lastupdate") << "1600000000\n";
-        std::ofstream(dir / "new" / ".lastupdate") << "1661630937\n";
-    }
+    std::ofstream(dir / "old" / ".lastupdate") << "1600000000\n";
+    std::ofstream(dir / "new" / ".lastupdate") << "1661630937\n";
+    return dir;
+}
+
+TEST(LocalVendors, TheNewestRegistryDirectoryWins) {
+    const auto dir = olderAndNewerRegistries("vendordb-registry-dirs");
     const auto newest = newestRegistryDir({dir / "old", dir / "new", dir / "missing"});
     ASSERT_TRUE(newest);
     EXPECT_EQ(newest->string(), (dir / "new").string());
@@ -37,17 +41,8 @@ TEST(LocalVendors, TheNewestRegistryDirectoryWins) {
 
 // A refresh that broke the newer registry must not turn local vendors off.
 TEST(LocalVendors, ABrokenNewerRegistryIsSkippedAndSaidSo) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "vendordb-broken-newer";
-    std::filesystem::remove_all(dir);
-    for (const char* name : {"old", "new"}) {
-        std::filesystem::create_directories(dir / name);
-        std::filesystem::copy(std::filesystem::path(QV_VENDORDB_FIXTURES) / "ieee", dir / name);
-    }
-    {
-        std::ofstream(dir / "old" / ".lastupdate") << "1600000000\n";
-        std::ofstream(dir / "new" / ".lastupdate") << "1661630937\n";
-        std::ofstream(dir / "new" / "mam.txt", std::ios::trunc);  // a download cut short
-    }
+    const auto dir = olderAndNewerRegistries("vendordb-broken-newer");
+    std::ofstream(dir / "new" / "mam.txt", std::ios::trunc);  // a download cut short
     std::vector<std::string> lines;
     const auto log = [&](std::string_view line) { lines.emplace_back(line); };
     const auto loaded = LocalVendors::load({dir / "new", dir / "old"}, log);
